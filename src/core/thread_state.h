@@ -1,0 +1,68 @@
+// What each thread that uses the component keeps: the request that its
+// Display objects write, the close reason its popups report, and the working
+// lists of its popups. One thread reaches its state; nothing here takes a lock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/desktop.h"
+
+namespace nubelo {
+
+// The eight request settings, with their initial values.
+struct PopupRequest {
+    int16_t Icon = 0;
+    std::u16string Header;
+    std::u16string Body;
+    int32_t DisplayTimeSeconds = 0;
+    int32_t PopupHeight = 0;
+    int32_t PopupWidth = 0;
+    int16_t TransparencyLevel = 0;
+    int16_t ModalForm = 0;  // stored exactly as passed; modal only when -1
+
+    bool Timed() const { return DisplayTimeSeconds > 0; }
+};
+
+// One tagged window found by a listing.
+struct WindowInfo {
+    std::u16string Title;
+    std::u16string ClassName;
+    std::u16string HandleText;
+    std::u16string VisibleText;
+};
+
+class IEnumWindowsSink;
+
+struct ThreadState {
+    PopupRequest request;
+    std::u16string ClosedBy;
+
+    // How many popups of the thread are sliding in right now; the thread's
+    // "sliding in" flag holds exactly while this is above zero.
+    int slidingInCount = 0;
+    bool IsSlidingIn() const { return slidingInCount > 0; }
+
+    std::u16string LastInstallationPath;
+
+    // The sink of the walk under way on this thread, empty between walks.
+    std::shared_ptr<IEnumWindowsSink> CurrentSink;
+
+    // The latest listing (strWindow) and the roster built from it (strArray).
+    std::vector<WindowInfo> strWindow;
+    int32_t WindowCount = -1;
+    int32_t EnumIndex = -1;
+    std::vector<std::u16string> strArray;
+    int32_t RosterCount = -1;
+
+    // When the thread's latest periodic re-stack walked the desktop: popups of
+    // one thread share that walk within a re-stack period.
+    bool hasPeriodicListing = false;
+    uint64_t periodicListingMs = 0;
+};
+
+using ThreadStatePtr = std::shared_ptr<ThreadState>;
+
+}  // namespace nubelo

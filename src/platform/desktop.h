@@ -1,0 +1,179 @@
+// The seam between the popup's behaviour and the window system.
+//
+// Everything in popup/ and stacking/ talks to the platform through the two
+// interfaces below, so the same code runs against user32/GDI inside the DLL
+// (platform/win32) and against the simulated desktop of the native tests
+// (platform/sim). Neither interface may grow a Win32 type.
+//
+// All calls are made on the thread that owns the popup concerned.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace nubelo {
+
+// Window handles travel as 32-bit signed integers throughout the component.
+using WindowHandle = int32_t;
+
+// A rectangle in pixels, as the platform fills a RECT.
+struct PixelRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+
+// One reading of the local clock: the date, the time and the seconds since
+// local midnight all come from the same instant.
+struct LocalTime {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    double secondsSinceMidnight = 0;  // whole seconds plus the fraction
+};
+
+// A picture as the toolkit holds it; its size is the size it is drawn at.
+class Picture {
+public:
+    virtual ~Picture() = default;
+    virtual int WidthPixels() const = 0;
+    virtual int HeightPixels() const = 0;
+};
+using PictureRef = std::shared_ptr<const Picture>;
+
+// The top-level windows of every process, the screen, the clock and the few
+// files a popup looks at.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // Top-level windows of all processes, visible or not. Calls visit once per
+    // window, synchronously, until visit returns false.
+    virtual void EnumWindows(const std::function<bool(WindowHandle)>& visit) = 0;
+    // The 8-bit text reads. Never block on a window whose owner has stopped
+    // pumping messages. Lengths and counts exclude the terminating NUL.
+    virtual int GetWindowTextLengthA(WindowHandle h) = 0;
+    virtual int GetWindowTextA(WindowHandle h, char* buffer, int capacity) = 0;
+    virtual int GetClassNameA(WindowHandle h, char* buffer, int capacity) = 0;
+    virtual bool IsWindowVisible(WindowHandle h) = 0;
+    // 8-bit text to UTF-16 through the system's ANSI code page.
+    virtual std::u16string AnsiToUtf16(const std::string& text) = 0;
+
+    // The primary screen's work area in pixels; zeros when the query fails.
+    virtual PixelRect GetWorkArea() = 0;
+    // The window's normal (restored) rectangle in pixels; zeros for a handle
+    // that names no window.
+    virtual PixelRect GetNormalRect(WindowHandle h) = 0;
+    // Moves and sizes any top-level window, in pixels. Must not wait on a
+    // window whose owner has stopped pumping messages.
+    virtual void MoveWindow(WindowHandle h, int x, int y, int width, int height, bool repaint) = 0;
+    // Makes any window topmost and visible, keeping position and size, without
+    // activating it and without waiting on its owner.
+    virtual void RaiseTopmost(WindowHandle h) = 0;
+    // Posts WM_CLOSE; nothing waits for it.
+    virtual void PostClose(WindowHandle h) = 0;
+    // The screen's horizontal twips-per-pixel factor (15 at 96 pixels per inch).
+    virtual double TwipsPerPixelX() = 0;
+
+    virtual LocalTime Now() = 0;
+    // A monotonic millisecond count, for work that is shared across a period.
+    virtual uint64_t MonotonicMs() = 0;
+    virtual void Sleep(int milliseconds) = 0;
+    // Sets the pointer to the system hand pointer.
+    virtual void SetHandCursor() = 0;
+
+    // The installation folder as the registry holds it; nullopt when the value
+    // cannot be read.
+    virtual std::optional<std::u16string> ReadInstallationPath() = 0;
+    // Name (without folder) of the first file of folder, in listing order, that
+    // is neither hidden nor a system file; folders are not listed. "" if none.
+    virtual std::u16string FirstListedFile(const std::u16string& folder) = 0;
+    // The file's name (without folder) when path names an existing file, else "".
+    virtual std::u16string LookupFileName(const std::u16string& path) = 0;
+    // The picture in an icon file; nullptr when the file is no readable icon.
+    virtual PictureRef LoadPicture(const std::u16string& path) = 0;
+};
+
+// The popup window's controls, in the panel's drawing order (later on top).
+enum class Control { Form, Border, Panel, Ok, Icon, Header, Exit, Body };
+// The popup window's timers.
+enum class TimerId { LabelBlink, Close, Move, Display, MoveDown };
+
+// A control's position and size in twips; panel controls count from the
+// panel's top-left corner.
+struct TwipsRect {
+    double left = 0, top = 0, width = 0, height = 0;
+    bool operator==(const TwipsRect&) const = default;
+};
+
+// What the popup's behaviour hears from its window. The toolkit calls these on
+// the window's thread, one at a time.
+class PopupEvents {
+public:
+    virtual ~PopupEvents() = default;
+    virtual void OnLoad() = 0;    // once, inside the first show, while hidden
+    virtual void OnResize() = 0;  // after every size change and at the first show
+    virtual void OnTimer(TimerId timer) = 0;
+    virtual void OnClick(Control control) = 0;
+    virtual void OnPointerMove(Control control) = 0;
+    virtual void OnClose() = 0;  // every close, before the window is destroyed
+    virtual void OnDestroy() = 0;  // the window is gone: drop every use of it
+};
+
+// The popup's own window, as the toolkit realises it. Positions and sizes are
+// the window's outer ones, in twips, read back from whole pixels.
+class PopupWindow {
+public:
+    virtual ~PopupWindow() = default;
+    virtual WindowHandle Handle() = 0;
+    virtual void SetTitle(const std::u16string& title) = 0;
+    virtual void SetBackColor(uint32_t colour) = 0;  // 0x00BBGGRR
+    virtual double Left() = 0;
+    virtual double Top() = 0;
+    virtual double Width() = 0;
+    virtual double Height() = 0;
+    virtual void SetLeft(double twips) = 0;
+    virtual void SetTop(double twips) = 0;
+    virtual void SetWidth(double twips) = 0;   // raises OnResize
+    virtual void SetHeight(double twips) = 0;  // raises OnResize
+    // Makes the window visible without activating it.
+    virtual void Show() = 0;
+    // SetWindowPos(HWND_TOP, SWP_NOMOVE | SWP_NOSIZE), without activating.
+    virtual void BringToTop() = 0;
+    // SetWindowPos(HWND_TOPMOST, SWP_NOMOVE | SWP_NOSIZE), without activating.
+    virtual void MakeTopmost() = 0;
+    // Adds the layered style and sets the constant alpha.
+    virtual void MakeLayered(uint8_t alpha) = 0;
+    // Enables the timer with the period (restarting its count) or disables it.
+    // Periods beyond the platform timer's range are reached exactly.
+    virtual void SetTimer(TimerId timer, uint64_t periodMs, bool enabled) = 0;
+    // Closes the window: OnClose runs within this call, then the window and
+    // its timers are destroyed. A second call does nothing.
+    virtual void Close() = 0;
+
+    virtual TwipsRect ControlRect(Control control) = 0;
+    virtual void SetControlRect(Control control, const TwipsRect& rect) = 0;
+    virtual void SetControlVisible(Control control, bool visible) = 0;
+    virtual void SetLabelText(Control label, const std::u16string& text) = 0;
+    virtual void SetLabelColor(Control label, uint32_t colour) = 0;
+    // An image control takes the picture's own size (not stretched).
+    virtual void SetPicture(Control image, PictureRef picture) = 0;
+    // The image list: the stock picture stored under key, nullptr if none.
+    virtual PictureRef StockPicture(const std::string& key) = 0;
+};
+
+// Creates and shows popup windows on the calling thread.
+class Toolkit {
+public:
+    virtual ~Toolkit() = default;
+    // Creates a new hidden popup window. The window holds events alive until
+    // it has been destroyed (after OnDestroy). nullptr when it cannot be made.
+    virtual PopupWindow* CreatePopupWindow(std::shared_ptr<PopupEvents> events) = 0;
+    // Shows the window: OnLoad runs while it is hidden, then OnResize, then it
+    // becomes visible without taking activation or focus. Modal: runs a message
+    // loop that dispatches all of the thread's messages and returns once the
+    // window has been destroyed. Returns false when showing fails.
+    virtual bool Show(PopupWindow& window, bool modal) = 0;
+};
+
+}  // namespace nubelo
