@@ -1,4 +1,8 @@
 // The popup's controls fitted to its size: the resize handler.
+//
+// The geometry is a pure function (ComputeLayout) so that it can be checked as
+// numbers; LayoutPopup reads the window, applies the function and writes the
+// rectangles back through the toolkit.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +11,44 @@
 
 namespace nubelo {
 
+// The Icon value of a popup without an icon column.
+inline constexpr int16_t kNoIconColumn = 99;
+
+// Where a control stands when its window is created: the window's own design
+// size (left and top 0, the placement sets the real ones), the frame and the
+// panel on the window, and every other control on the panel. The toolkit
+// creates each control with these rectangles.
+TwipsRect DesignRect(Control control);
+
+// The rectangles the layout works on. Fields the layout never changes (the
+// tops of the header, body and close image, the icon, the OK image's size)
+// pass through from the current ones.
+struct PopupGeometry {
+    TwipsRect border, panel, header, body, exit, ok;
+    bool operator==(const PopupGeometry&) const = default;
+};
+
+// The layout for a window of width x height twips, starting from the current
+// rectangles. The panel's width and height used for the inner controls are
+// those it has after its own steps. A step whose size would come out negative
+// cannot be applied and is skipped: that value keeps its current one and the
+// next step runs, so a tiny window lays out as far as it can.
+PopupGeometry ComputeLayout(double width, double height, const PopupGeometry& current,
+                            bool noIconColumn);
+
+// The two halves of ComputeLayout. The frame and the panel follow the window;
+// the panel's contents follow the window and the panel's own size (pw x ph),
+// which LayoutPopup reads back from the toolkit once the panel has been sized.
+PopupGeometry LayoutFrame(double width, double height, const PopupGeometry& current);
+PopupGeometry LayoutPanelContents(double width, double height, double pw, double ph,
+                                  const PopupGeometry& current, bool noIconColumn);
+
+// The design rectangles of the six controls the layout moves.
+PopupGeometry DesignGeometry();
+
 // Lays the controls out for the window's current size; icon is the thread's
-// request Icon as it stands now (99: no icon column). Never fails outward.
+// request Icon as it stands now (99: no icon column). Every read and write is
+// guarded on its own, so one that fails skips only itself. Never fails outward.
 void LayoutPopup(PopupWindow& window, int16_t icon);
 
 }  // namespace nubelo

@@ -1,0 +1,133 @@
+#include "popup/layout.h"
+
+#include "platform/popup_design.h"
+
+namespace nubelo {
+namespace {
+
+// Window-level margins: the frame starts 20 twips in and ends 5 twips short
+// of the window's far edges, the panel sits 30 twips in on every side.
+constexpr double kBorderInset = 20;
+constexpr double kBorderShrink = 15;
+constexpr double kPanelInset = 30;
+constexpr double kPanelShrink = 60;
+
+// Panel contents, counted from the panel's top-left corner.
+constexpr double kTextLeftWithIcon = 840;
+constexpr double kTextLeftNoIcon = 30;
+constexpr double kHeaderHeight = 360;
+constexpr double kHeaderShrinkWithIcon = 1245;
+constexpr double kHeaderShrinkNoIcon = 315;
+constexpr double kBodyShrinkHeight = 615;
+constexpr double kBodyShrinkWithIcon = 1130;
+constexpr double kBodyShrinkNoIcon = 75;
+constexpr double kExitFromRight = 330;
+constexpr double kOkAboveBottom = 50;
+
+// A size that came out negative cannot be set; the value keeps what it had.
+void SetSize(double& field, double value) {
+    if (value >= 0) field = value;
+}
+
+// Runs one toolkit call; a call that fails skips only itself.
+template <typename F>
+void Guarded(F&& step) noexcept {
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+TwipsRect DesignRect(Control control) {
+    // One table of design values serves the toolkits and the layout alike.
+    return design::Of(control).rect;
+}
+
+PopupGeometry DesignGeometry() {
+    return {DesignRect(Control::Border), DesignRect(Control::Panel), DesignRect(Control::Header),
+            DesignRect(Control::Body),   DesignRect(Control::Exit),  DesignRect(Control::Ok)};
+}
+
+PopupGeometry LayoutFrame(double width, double height, const PopupGeometry& current) {
+    PopupGeometry g = current;
+    g.border.left = kBorderInset;
+    g.border.top = kBorderInset;
+    SetSize(g.border.height, height - kBorderShrink);
+    SetSize(g.border.width, width - kBorderShrink);
+    g.panel.left = kPanelInset;
+    g.panel.top = kPanelInset;
+    SetSize(g.panel.height, height - kPanelShrink);
+    SetSize(g.panel.width, width - kPanelShrink);
+    return g;
+}
+
+PopupGeometry LayoutPanelContents(double width, double height, double pw, double ph,
+                                  const PopupGeometry& current, bool noIconColumn) {
+    PopupGeometry g = current;
+    const double textLeft = noIconColumn ? kTextLeftNoIcon : kTextLeftWithIcon;
+    g.header.left = textLeft;
+    SetSize(g.header.height, kHeaderHeight);
+    SetSize(g.header.width, pw - (noIconColumn ? kHeaderShrinkNoIcon : kHeaderShrinkWithIcon));
+    g.body.left = textLeft;
+    SetSize(g.body.height, ph - kBodyShrinkHeight);
+    SetSize(g.body.width, pw - (noIconColumn ? kBodyShrinkNoIcon : kBodyShrinkWithIcon));
+    g.exit.left = pw - kExitFromRight;
+    // The OK image is placed from the window's size, not the panel's: its
+    // right edge lands on the panel at half the window's width and its lower
+    // edge 10 twips below the panel, which cuts that strip off.
+    g.ok.left = width / 2 - g.ok.width;
+    g.ok.top = height - g.ok.height - kOkAboveBottom;
+    return g;
+}
+
+PopupGeometry ComputeLayout(double width, double height, const PopupGeometry& current,
+                            bool noIconColumn) {
+    const PopupGeometry framed = LayoutFrame(width, height, current);
+    return LayoutPanelContents(width, height, framed.panel.width, framed.panel.height, framed,
+                               noIconColumn);
+}
+
+void LayoutPopup(PopupWindow& window, int16_t icon) {
+    PopupGeometry current = DesignGeometry();
+    struct Slot {
+        Control control;
+        TwipsRect PopupGeometry::*rect;
+    };
+    static constexpr Slot kSlots[] = {
+        {Control::Border, &PopupGeometry::border}, {Control::Panel, &PopupGeometry::panel},
+        {Control::Header, &PopupGeometry::header}, {Control::Body, &PopupGeometry::body},
+        {Control::Exit, &PopupGeometry::exit},     {Control::Ok, &PopupGeometry::ok},
+    };
+    for (const Slot& slot : kSlots) {
+        Guarded([&] { current.*slot.rect = window.ControlRect(slot.control); });
+    }
+    double width = 0, height = 0;
+    Guarded([&] { width = window.Width(); });
+    Guarded([&] { height = window.Height(); });
+
+    const auto write = [&](const PopupGeometry& next, Control control, TwipsRect PopupGeometry::*rect) {
+        if (next.*rect == current.*rect) return;  // a second run with the same inputs changes nothing
+        Guarded([&] {
+            window.SetControlRect(control, next.*rect);
+            current.*rect = next.*rect;
+        });
+    };
+
+    const PopupGeometry framed = LayoutFrame(width, height, current);
+    write(framed, Control::Border, &PopupGeometry::border);
+    write(framed, Control::Panel, &PopupGeometry::panel);
+    // The inner controls follow the panel as the toolkit actually sized it.
+    Guarded([&] { current.panel = window.ControlRect(Control::Panel); });
+
+    const PopupGeometry inner = LayoutPanelContents(width, height, current.panel.width,
+                                                    current.panel.height, current,
+                                                    icon == kNoIconColumn);
+    for (const Slot& slot : kSlots) {
+        if (slot.control == Control::Border || slot.control == Control::Panel) continue;
+        write(inner, slot.control, slot.rect);
+    }
+}
+
+}  // namespace nubelo
