@@ -1,5 +1,11 @@
 // A popup's part in the shared column: its listing sink, its roster, the
 // geometry queries and the placement, re-stack and make-room steps.
+//
+// The column is a protocol between processes that share nothing but the
+// window system: every popup computes the same slots from the same titles,
+// heights and work area. The order, the formulas and the tag must therefore
+// stay exactly as they are; what may change is only how often the work is
+// done.
 #pragma once
 
 #include <cstdint>
@@ -16,27 +22,61 @@ public:
     PopupStacking(Desktop& desktop, ThreadState& state, PopupWindow& window);
 
     // The sink handed to every walk this popup makes (the popup window itself).
+    // Until one is set, or once it has gone, the popup walks with a sink of its
+    // own that forwards to EnumWindow.
     void SetSink(std::weak_ptr<IEnumWindowsSink> sink);
 
     // The sink's EnumWindow: collects a tagged window into the thread's list.
+    // Never sets bStop.
     void EnumWindow(int32_t hWnd, int16_t& bStop);
 
-    // Load steps 10 to 12: empty the list, walk, refresh WindowCount.
+    // Load steps 10 to 12: empty the list, walk, refresh WindowCount. Run
+    // before the popup's own title carries the tag, so it lists the others.
     void ListOtherPopups();
+    // Once per popup, inside its load, after ListOtherPopups: Left, Top,
+    // TargetTop, StartTop and the work area; may raise or close other popups
+    // and start tmrMoveDown.
     void PlaceNewPopup();
-    // fromTimer: the periodic re-stack (which popups of one thread share
-    // within a period); false for the re-stack of a closing popup.
+    // Moves every tagged window of every process into its slot. fromTimer: the
+    // periodic re-stack (which popups of one thread share within a period, and
+    // which closes a popup crowded out of the column); false for the re-stack
+    // of a closing popup, which always walks.
     void ReOrderWindowPosition(bool fromTimer);
     void MoveDownTick();  // tick of tmrMoveDown
 
     void GetWorkArea(int32_t& left, int32_t& top, int32_t& width, int32_t& height);
     int32_t TargetTop() const { return TargetTop_; }
+    int32_t StartTop() const { return StartTop_; }
+    int32_t WorkWidth() const { return WorkWidth_; }
+    int32_t WorkHeight() const { return WorkHeight_; }
+
+    // A periodic re-stack within this long after the thread's latest
+    // periodic walk reuses that walk. Below the 100 ms period, so the
+    // thread still walks once a period when timer ticks jitter.
+    static constexpr uint64_t kSharedListingMs = 75;
+    // The column holds this many popups; older ones beyond them close.
+    static constexpr int32_t kColumnPopups = 4;
 
 private:
+    void ListAll();
+    void Walk();
+    bool SharesPeriodicListing();
+    void StackColumn();
+    void CloseIfCrowdedOut();
+    void MakeRoomStep();
+    void FinishMakeRoom();
+    void RefreshWorkArea();
+    PixelRect NormalRect(WindowHandle h);
+
+    void PlaceAlone();
+    void PlaceAboveOthers();
+    void PlaceClosingOldest();
+
     Desktop& desktop_;
     ThreadState& state_;
     PopupWindow& window_;
     std::weak_ptr<IEnumWindowsSink> sink_;
+    std::shared_ptr<IEnumWindowsSink> ownSink_;
     int32_t WorkLeft_ = 0, WorkTop_ = 0, WorkWidth_ = 0, WorkHeight_ = 0;
     int32_t TargetTop_ = 0, StartTop_ = 0;
 };

@@ -22,12 +22,17 @@ public:
 
 // Walks all top-level windows into sink, holding it in state.CurrentSink for
 // the walk's duration. A nested call on the same thread does nothing. The sink
-// slot is empty again on every path out.
+// slot is empty again on every path out. A sink that throws ends the walk at
+// that window; nothing escapes to the caller.
 void EnumerateWindows(ThreadState& state, Desktop& desktop,
                       const std::shared_ptr<IEnumWindowsSink>& sink);
 
+// The enumeration callback: hands h to the thread's current sink. True goes
+// on with the walk, false ends it (bStop set, no sink, or the sink failed).
+bool EnumWindowsCallback(ThreadState& state, WindowHandle h);
+
 // The title and class name through the 8-bit reads; "" when there is none or
-// the handle names no window.
+// the handle names no window. The count the copy returns decides the length.
 std::u16string GetWindowTitle(Desktop& desktop, WindowHandle hWnd);
 std::u16string GetWindowClass(Desktop& desktop, WindowHandle hWnd);
 

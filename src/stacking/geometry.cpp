@@ -1,0 +1,50 @@
+#include "stacking/geometry.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace nubelo {
+namespace {
+
+// Differences of 32-bit edges, wrapped as 32-bit integers rather than left
+// undefined.
+int32_t Difference(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+}  // namespace
+
+int32_t Nearest32(double v) {
+    // The default rounding mode sends halves to even.
+    const double r = std::nearbyint(v);
+    if (!(r >= INT32_MIN && r <= INT32_MAX)) throw std::range_error("not a 32-bit integer");
+    return static_cast<int32_t>(r);
+}
+
+float TwipsPerPixel(Desktop& desktop) { return static_cast<float>(desktop.TwipsPerPixelX()); }
+
+float TwipsToPixels(double twips, float twipsPerPixel) {
+    return static_cast<float>(twips / static_cast<double>(twipsPerPixel));
+}
+
+float PixelsToTwips(double pixels, float twipsPerPixel) {
+    return static_cast<float>(pixels * static_cast<double>(twipsPerPixel));
+}
+
+TwipsArea WorkAreaInTwips(const PixelRect& area, float twipsPerPixel) {
+    const float left = PixelsToTwips(area.left, twipsPerPixel);
+    const float top = PixelsToTwips(area.top, twipsPerPixel);
+    const float right = PixelsToTwips(area.right, twipsPerPixel);
+    const float bottom = PixelsToTwips(area.bottom, twipsPerPixel);
+    TwipsArea twips;
+    twips.left = Nearest32(left);
+    twips.top = Nearest32(top);
+    twips.width = Nearest32(static_cast<float>(right - left));
+    twips.height = Nearest32(static_cast<float>(bottom - top));
+    return twips;
+}
+
+int32_t PlacementHeight(const PixelRect& r) { return Difference(r.bottom, r.top); }
+int32_t PlacementWidth(const PixelRect& r) { return Difference(r.right, r.left); }
+
+}  // namespace nubelo

@@ -1,0 +1,43 @@
+// The roster: which popups exist right now, in any thread or process, and in
+// which order they came. It rests on one convention shared by every popup of
+// every process: a popup's window title starts with the tag prefix, followed
+// by its fixed-width creation time stamp.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/thread_state.h"
+#include "platform/desktop.h"
+
+namespace nubelo {
+
+// The identity tag prefix, 16 characters, the last one a blank.
+inline constexpr std::u16string_view kTagPrefix = u"Quorvanta Popup ";
+
+// True when the title's first 16 characters are exactly the prefix (letter
+// case counts; a shorter title never matches).
+bool CarriesTag(std::u16string_view title);
+
+// The handle as decimal text: digits, a leading minus for a negative value.
+std::u16string HandleText(WindowHandle h);
+
+// The sink's work for one window of a listing: a tagged window becomes the
+// next record of the thread's strWindow. Never fails outward.
+void CollectTaggedWindow(ThreadState& state, Desktop& desktop, WindowHandle h);
+
+// Rebuilds strArray from strWindow[0..WindowCount]: title, NUL, handle text,
+// sorted ascending, so entry 0 is the oldest popup. Leaves RosterCount alone.
+void BuildSortedRoster(ThreadState& state);
+
+// "strWindow" refreshes WindowCount, "strArray" RosterCount: the upper bound,
+// -1 when empty. Any other name changes nothing.
+void RefreshUpperBound(ThreadState& state, std::string_view name);
+
+// The two halves of a roster entry.
+std::u16string_view RosterHandleText(std::u16string_view entry);
+std::optional<WindowHandle> RosterHandle(std::u16string_view entry);
+
+}  // namespace nubelo
