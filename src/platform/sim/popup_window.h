@@ -1,0 +1,103 @@
+// A popup window of the simulated toolkit: the PopupWindow the behaviour
+// drives, plus what tests inspect (controls, timers, z-order calls).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/desktop.h"
+
+namespace nubelo::sim {
+
+class World;
+class Thread;
+
+struct ControlState {
+    TwipsRect rect;
+    bool visible = true;
+    std::u16string text;
+    uint32_t colour = 0;
+    PictureRef picture;
+};
+
+struct TimerState {
+    uint64_t periodMs = 0;
+    bool enabled = false;
+    uint64_t due = 0;  // virtual time of the next tick while enabled
+    uint64_t seq = 0;
+    uint64_t ticks = 0;
+};
+
+class SimPopupWindow final : public PopupWindow {
+public:
+    SimPopupWindow(World& world, Thread& owner, WindowHandle handle,
+                   std::shared_ptr<PopupEvents> events);
+
+    // PopupWindow
+    WindowHandle Handle() override { return handle_; }
+    void SetTitle(const std::u16string& title) override;
+    void SetBackColor(uint32_t colour) override { backColor_ = colour; }
+    double Left() override;
+    double Top() override;
+    double Width() override;
+    double Height() override;
+    void SetLeft(double twips) override;
+    void SetTop(double twips) override;
+    void SetWidth(double twips) override;
+    void SetHeight(double twips) override;
+    void Show() override;
+    void BringToTop() override;
+    void MakeTopmost() override;
+    void MakeLayered(uint8_t alpha) override;
+    void SetTimer(TimerId timer, uint64_t periodMs, bool enabled) override;
+    void Close() override;
+    TwipsRect ControlRect(Control control) override;
+    void SetControlRect(Control control, const TwipsRect& rect) override;
+    void SetControlVisible(Control control, bool visible) override;
+    void SetLabelText(Control label, const std::u16string& text) override;
+    void SetLabelColor(Control label, uint32_t colour) override;
+    void SetPicture(Control image, PictureRef picture) override;
+    PictureRef StockPicture(const std::string& key) override;
+
+    // Inspection.
+    Thread& Owner() const { return owner_; }
+    WindowHandle HandleValue() const { return handle_; }
+    const ControlState& ControlOf(Control c) const { return controls_[static_cast<int>(c)]; }
+    const TimerState& TimerOf(TimerId t) const { return timers_[static_cast<int>(t)]; }
+    uint32_t BackColor() const { return backColor_; }
+    bool Shown() const { return shown_; }
+    bool Modal() const { return modal_; }
+    bool Closing() const { return closing_; }
+    bool Destroyed() const { return destroyed_; }
+    // Last title, also after the window is gone.
+    const std::u16string& LastTitle() const { return lastTitle_; }
+    int ResizeEvents() const { return resizeEvents_; }
+    int BringToTopCalls() const { return bringToTopCalls_; }
+    int MakeTopmostCalls() const { return makeTopmostCalls_; }
+    PopupEvents* Events() const { return events_.get(); }
+
+private:
+    friend class World;
+    friend class ThreadToolkit;
+    void FireTimer(TimerId t);      // on the owner thread
+    void Deliver(Control control, bool click);
+    // Gone without a close handler (process killed, or after Close).
+    void Vanish();
+    int Pixels(double twips) const;
+    double Factor() const;
+
+    World& world_;
+    Thread& owner_;
+    WindowHandle handle_;
+    std::shared_ptr<PopupEvents> events_;
+    std::array<ControlState, 8> controls_{};
+    std::array<TimerState, 5> timers_{};
+    uint32_t backColor_;
+    std::u16string lastTitle_;
+    bool shown_ = false, modal_ = false, closing_ = false, destroyed_ = false;
+    int resizeEvents_ = 0, bringToTopCalls_ = 0, makeTopmostCalls_ = 0;
+};
+
+}  // namespace nubelo::sim

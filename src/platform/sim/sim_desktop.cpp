@@ -1,0 +1,191 @@
+#include "platform/sim/sim_desktop.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/sim/popup_window.h"
+#include "platform/sim/world.h"
+
+namespace nubelo::sim {
+
+namespace {
+
+// The ANSI code page of the simulated system is Latin-1.
+std::string ToAnsi(const std::u16string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char16_t c : text) out += c <= 0xFF ? char(c) : '?';
+    return out;
+}
+
+int CopyOut(const std::string& text, char* buffer, int capacity) {
+    if (!buffer || capacity <= 0) return 0;
+    int n = std::min<int>(int(text.size()), capacity - 1);
+    std::memcpy(buffer, text.data(), size_t(n));
+    buffer[n] = '\0';
+    return n;
+}
+
+}  // namespace
+
+void ThreadDesktop::EnumWindows(const std::function<bool(WindowHandle)>& visit) {
+    ++thread_.Counters().walks;
+    world_.MaybeYield(thread_);
+    // Like the real call, the walk visits the windows that exist when it
+    // starts; one destroyed meanwhile is still visited and reads as empty.
+    const std::vector<WindowHandle> snapshot = world_.zorder_;
+    for (WindowHandle h : snapshot)
+        if (!visit(h)) break;
+}
+
+int ThreadDesktop::GetWindowTextLengthA(WindowHandle h) {
+    ++thread_.Counters().titleLengthReads;
+    World::Record* r = world_.Find(h);
+    if (!r) return 0;
+    int n = int(ToAnsi(r->title).size());
+    if (r->titleAfterLengthRead) {
+        r->title = *r->titleAfterLengthRead;
+        r->titleAfterLengthRead.reset();
+    }
+    return n;
+}
+
+int ThreadDesktop::GetWindowTextA(WindowHandle h, char* buffer, int capacity) {
+    ++thread_.Counters().titleReads;
+    World::Record* r = world_.Find(h);
+    if (!r) {
+        if (buffer && capacity > 0) buffer[0] = '\0';
+        return 0;
+    }
+    return CopyOut(ToAnsi(r->title), buffer, capacity);
+}
+
+int ThreadDesktop::GetClassNameA(WindowHandle h, char* buffer, int capacity) {
+    ++thread_.Counters().classReads;
+    World::Record* r = world_.Find(h);
+    if (!r) return 0;
+    return CopyOut(r->className, buffer, capacity);
+}
+
+bool ThreadDesktop::IsWindowVisible(WindowHandle h) {
+    World::Record* r = world_.Find(h);
+    return r && r->visible;
+}
+
+std::u16string ThreadDesktop::AnsiToUtf16(const std::string& text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (char c : text) out += char16_t(static_cast<unsigned char>(c));
+    return out;
+}
+
+PixelRect ThreadDesktop::GetWorkArea() {
+    ++thread_.Counters().workAreaReads;
+    world_.MaybeYield(thread_);
+    return world_.workArea_;
+}
+
+PixelRect ThreadDesktop::GetNormalRect(WindowHandle h) {
+    ++thread_.Counters().normalRectReads;
+    world_.MaybeYield(thread_);
+    World::Record* r = world_.Find(h);
+    return r ? r->rect : PixelRect{};
+}
+
+void ThreadDesktop::MoveWindow(WindowHandle h, int x, int y, int width, int height, bool) {
+    world_.MaybeYield(thread_);
+    World::Record* r = world_.Find(h);
+    if (!r) return;
+    PixelRect next{x, y, x + width, y + height};
+    if (next == r->rect) {
+        ++thread_.Counters().movesUnchanged;
+    } else {
+        ++thread_.Counters().movesChanged;
+        r->rect = next;
+    }
+}
+
+void ThreadDesktop::RaiseTopmost(WindowHandle h) {
+    ++thread_.Counters().raises;
+    world_.MaybeYield(thread_);
+    World::Record* r = world_.Find(h);
+    if (!r) return;
+    r->topmost = true;
+    r->visible = true;
+    world_.ToTopOfBand(*r);
+}
+
+void ThreadDesktop::PostClose(WindowHandle h) {
+    ++thread_.Counters().closesPosted;
+    world_.MaybeYield(thread_);
+    world_.PostClose(h);
+}
+
+double ThreadDesktop::TwipsPerPixelX() { return world_.tppX_; }
+
+LocalTime ThreadDesktop::Now() { return world_.LocalNow(); }
+
+uint64_t ThreadDesktop::MonotonicMs() { return world_.now_; }
+
+void ThreadDesktop::Sleep(int milliseconds) {
+    ++thread_.Counters().sleeps;
+    uint64_t ms = milliseconds > 0 ? uint64_t(milliseconds) : 0;
+    thread_.Counters().sleptMs += ms;
+    world_.SleepOn(thread_, ms);
+}
+
+void ThreadDesktop::SetHandCursor() { ++thread_.Counters().handCursorSets; }
+
+std::optional<std::u16string> ThreadDesktop::ReadInstallationPath() {
+    ++thread_.Counters().registryReads;
+    return world_.installationPath_;
+}
+
+std::u16string ThreadDesktop::FirstListedFile(const std::u16string& folder) {
+    ++thread_.Counters().folderListings;
+    return world_.files_.FirstListedFile(folder);
+}
+
+std::u16string ThreadDesktop::LookupFileName(const std::u16string& path) {
+    return world_.files_.LookupFileName(path);
+}
+
+PictureRef ThreadDesktop::LoadPicture(const std::u16string& path) { return world_.files_.LoadPicture(path); }
+
+// --- toolkit ------------------------------------------------------------------------
+
+PopupWindow* ThreadToolkit::CreatePopupWindow(std::shared_ptr<PopupEvents> events) {
+    if (!events || thread_.process().Killed()) return nullptr;
+    World::Record& r = world_.NewRecord(thread_);
+    auto window = std::make_unique<SimPopupWindow>(world_, thread_, r.handle, std::move(events));
+    r.popup = window.get();
+    r.className = "NubeloPopup";
+    thread_.popups_.push_back(window.get());
+    world_.popups_.push_back(std::move(window));
+    return r.popup;
+}
+
+bool ThreadToolkit::Show(PopupWindow& window, bool modal) {
+    auto* w = dynamic_cast<SimPopupWindow*>(&window);
+    if (!w || &w->Owner() != &thread_ || w->Destroyed() || w->Shown()) return false;
+    if (modal && World::Current() != &thread_)
+        throw std::logic_error("sim: a modal Show must run on its simulated thread (use Thread::Post)");
+    w->shown_ = true;
+    w->modal_ = modal;
+    auto events = w->events_;  // the window may close from inside its own load
+    try {
+        events->OnLoad();
+        if (!w->Destroyed()) {
+            ++w->resizeEvents_;
+            events->OnResize();
+        }
+    } catch (...) {
+        return false;
+    }
+    if (World::Record* r = world_.Find(w->HandleValue())) r->visible = true;
+    if (modal) world_.Pump(thread_, [w] { return w->Destroyed(); });
+    return true;
+}
+
+}  // namespace nubelo::sim

@@ -1,0 +1,53 @@
+// The desktop and toolkit as one simulated thread sees them. Private to the
+// sim: tests reach them as Thread::Desktop() and Thread::Toolkit().
+#pragma once
+
+#include "platform/desktop.h"
+
+namespace nubelo::sim {
+
+class World;
+class Thread;
+
+class ThreadDesktop final : public Desktop {
+public:
+    ThreadDesktop(World& world, Thread& thread) : world_(world), thread_(thread) {}
+
+    void EnumWindows(const std::function<bool(WindowHandle)>& visit) override;
+    int GetWindowTextLengthA(WindowHandle h) override;
+    int GetWindowTextA(WindowHandle h, char* buffer, int capacity) override;
+    int GetClassNameA(WindowHandle h, char* buffer, int capacity) override;
+    bool IsWindowVisible(WindowHandle h) override;
+    std::u16string AnsiToUtf16(const std::string& text) override;
+    PixelRect GetWorkArea() override;
+    PixelRect GetNormalRect(WindowHandle h) override;
+    void MoveWindow(WindowHandle h, int x, int y, int width, int height, bool repaint) override;
+    void RaiseTopmost(WindowHandle h) override;
+    void PostClose(WindowHandle h) override;
+    double TwipsPerPixelX() override;
+    LocalTime Now() override;
+    uint64_t MonotonicMs() override;
+    void Sleep(int milliseconds) override;
+    void SetHandCursor() override;
+    std::optional<std::u16string> ReadInstallationPath() override;
+    std::u16string FirstListedFile(const std::u16string& folder) override;
+    std::u16string LookupFileName(const std::u16string& path) override;
+    PictureRef LoadPicture(const std::u16string& path) override;
+
+private:
+    World& world_;
+    Thread& thread_;
+};
+
+class ThreadToolkit final : public Toolkit {
+public:
+    ThreadToolkit(World& world, Thread& thread) : world_(world), thread_(thread) {}
+    PopupWindow* CreatePopupWindow(std::shared_ptr<PopupEvents> events) override;
+    bool Show(PopupWindow& window, bool modal) override;
+
+private:
+    World& world_;
+    Thread& thread_;
+};
+
+}  // namespace nubelo::sim

@@ -1,0 +1,345 @@
+// The simulated desktop: a small model of the window system that the native
+// tests run the popup's behaviour against, on a virtual clock.
+//
+// Driving it
+// ----------
+//   sim::World world;                        // clock at 0 ms, 1920x1040 work
+//                                            // area, 15 twips per pixel
+//   sim::Thread& a = world.AddThread();      // a new process with one thread
+//   sim::Thread& b = world.AddThread(a.process());   // a second thread of it
+//   a.State()->request.DisplayTimeSeconds = 3;       // what Display puts do
+//   a.Post([&] { ShowPopup(a.Desktop(), a.Toolkit(), a.State(), nullptr); });
+//   world.Advance(500);                      // run everything due in 500 ms
+//   auto popups = world.Popups();            // live popup windows, by handle
+//   EXPECT_EQ(world.Window(popups[0]->Handle())->rect.top, ...);
+//   world.PostClick(popups[0]->Handle(), Control::Exit);  // user input
+//   world.Advance(0);                        // deliver what is due now
+//
+// Threads. Every simulated thread runs its code on an OS thread of its own,
+// but only one of them (or the test, "the driver") runs at any moment: the
+// baton passes at the points where a real thread would wait or where another
+// thread could run in parallel. So the order of everything is deterministic,
+// and a thread's code can block (Sleep, a modal loop) with its stack intact.
+//   * Post(fn) queues fn as a message of the thread; Run(fn) also drives the
+//     world until fn has returned. A thread's messages, timers and posted
+//     WM_CLOSEs are dispatched one at a time while it pumps: while idle, or
+//     inside a modal Show. Code that blocks (Sleep, modal Show) must run on
+//     the thread (through Post/Run); other seam calls also work straight from
+//     the test body.
+//   * Sleep(ms) blocks only the calling thread; the world's clock goes on and
+//     other threads run their due events meanwhile.
+//   * Parallelism: at EnumWindows, the work-area and placement reads,
+//     MoveWindow, RaiseTopmost, PostClose and the popup's SetTitle, a thread
+//     lets every other thread with something due at the same virtual moment
+//     run first (round robin). Two processes whose loads wake at the same
+//     moment therefore both list the windows before either writes its title.
+//   * SetHung(true): the thread stops pumping; its timers, posted messages and
+//     a pending Sleep wake wait until SetHung(false).
+//   * KillProcess: the process's windows vanish without any close handler and
+//     its threads never run again.
+//
+// Order. Among everything due, the earliest runs first; at equal times posted
+// messages and wakes go before timers, and then the order of scheduling.
+// A timer fires one period after it was enabled, then every period; ticks
+// missed while its thread was busy are coalesced into one, as WM_TIMER is.
+//
+// Windows. Top-level windows have a handle (int32, unique, increasing), an
+// 8-bit title (stored as UTF-16, read through Latin-1 like an ANSI code page:
+// characters beyond 0xFF read as '?'), a class, visibility, a rectangle in
+// pixels, z-order with a topmost band, and an owner thread. A popup window
+// keeps its position and size in whole pixels: SetTop(twips) snaps to the
+// nearest pixel (halves to even) and Top() reads back pixels x factor, with the
+// horizontal factor. The vertical factor exists only so that a test can set it
+// apart from the horizontal one; nothing of the component may read it.
+//
+// Inspecting. Window(h) gives a snapshot of any window; Popup(h) the popup
+// window with its controls, timers and counts; Thread::Counters() the calls
+// each thread made (walks, title reads, moves that changed something or
+// nothing, ...). Files() is a small in-memory file system and
+// SetInstallationPath the one registry value the icon reads.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/thread_state.h"
+#include "platform/desktop.h"
+#include "platform/sim/files.h"
+
+namespace nubelo::sim {
+
+class World;
+class Thread;
+class Process;
+class SimPopupWindow;
+
+// What one thread asked of the window system.
+struct CallCounts {
+    uint64_t walks = 0;             // EnumWindows calls
+    uint64_t titleLengthReads = 0;  // GetWindowTextLengthA
+    uint64_t titleReads = 0;        // GetWindowTextA
+    uint64_t classReads = 0;        // GetClassNameA
+    uint64_t workAreaReads = 0;
+    uint64_t normalRectReads = 0;
+    uint64_t movesChanged = 0;      // MoveWindow that changed the rectangle
+    uint64_t movesUnchanged = 0;    // MoveWindow that left it as it was
+    uint64_t raises = 0;            // RaiseTopmost
+    uint64_t closesPosted = 0;      // PostClose
+    uint64_t sleeps = 0;
+    uint64_t sleptMs = 0;
+    uint64_t handCursorSets = 0;
+    uint64_t registryReads = 0;
+    uint64_t folderListings = 0;
+};
+
+// A snapshot of one top-level window.
+struct WindowView {
+    WindowHandle handle = 0;
+    std::u16string title;
+    std::string className;
+    bool visible = false;
+    bool topmost = false;
+    PixelRect rect;
+    int threadId = 0;
+    int processId = 0;
+    bool layered = false;
+    uint8_t alpha = 255;
+    bool isPopup = false;
+};
+
+class Process {
+public:
+    int Id() const { return id_; }
+    World& world() { return world_; }
+    const std::vector<Thread*>& Threads() const { return threads_; }
+    bool Killed() const { return killed_; }
+
+private:
+    friend class World;
+    Process(World& w, int id) : world_(w), id_(id) {}
+    World& world_;
+    int id_;
+    bool killed_ = false;
+    std::vector<Thread*> threads_;
+};
+
+class Thread {
+public:
+    ~Thread();
+    int Id() const { return id_; }
+    Process& process() { return process_; }
+    const ThreadStatePtr& State() const { return state_; }
+    nubelo::Desktop& Desktop() { return *desktop_; }
+    nubelo::Toolkit& Toolkit() { return *toolkit_; }
+    CallCounts& Counters() { return counters_; }
+
+    // Queues fn as a message of this thread, run when it next pumps.
+    void Post(std::function<void()> fn);
+    // Post(fn), then drive the world until fn has returned or maxMs of virtual
+    // time have passed. True when fn has returned.
+    bool Run(std::function<void()> fn, uint64_t maxMs = 60000);
+
+    void SetHung(bool hung) { hung_ = hung; }
+    bool Hung() const { return hung_; }
+    // The live popup windows of this thread, oldest first.
+    std::vector<SimPopupWindow*> Popups() const;
+
+private:
+    friend class World;
+    friend class SimPopupWindow;
+    friend class ThreadDesktop;
+    friend class ThreadToolkit;
+    Thread(World& w, Process& p, int id);
+
+    enum class RunState { Pumping, Running, Sleeping, Yielded, Done };
+    enum class MessageKind { Task, Close, Click, PointerMove };
+    struct Message {
+        MessageKind kind = MessageKind::Task;
+        WindowHandle window = 0;
+        Control control = Control::Form;
+        std::function<void()> task;
+        uint64_t due = 0;
+        uint64_t seq = 0;
+    };
+    struct Handed {  // what the driver gives the thread when it passes the baton
+        enum { None, Message, Timer } kind = None;
+        SimPopupWindow* window = nullptr;
+        TimerId timer = TimerId::Display;
+    };
+
+    World& world_;
+    Process& process_;
+    int id_;
+    ThreadStatePtr state_;
+    std::unique_ptr<nubelo::Desktop> desktop_;
+    std::unique_ptr<nubelo::Toolkit> toolkit_;
+    CallCounts counters_;
+    bool hung_ = false;
+
+    // Scheduling; touched only by whoever holds the baton.
+    RunState run_ = RunState::Pumping;
+    uint64_t wakeAt_ = 0;
+    uint64_t wakeSeq_ = 0;
+    std::deque<Message> queue_;
+    Handed handed_;
+    std::vector<SimPopupWindow*> popups_;  // every popup window it created
+    std::vector<std::shared_ptr<PopupEvents>> released_;  // freed after dispatch
+    std::condition_variable cv_;
+    std::thread worker_;
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // --- processes and threads -------------------------------------------
+    Process& AddProcess();
+    Thread& AddThread(Process& process);
+    Thread& AddThread();  // in a new process
+    // The process's windows are destroyed without any close handler; its
+    // threads run nothing any more.
+    void KillProcess(Process& process);
+
+    // --- the clock ----------------------------------------------------------
+    uint64_t Now() const { return now_; }
+    // Runs everything due up to Now() + ms; the clock ends at Now() + ms.
+    void Advance(uint64_t ms);
+    // Runs until cond holds (tested after every event) or maxMs have passed;
+    // the clock stops where cond became true. Returns cond().
+    bool RunUntil(const std::function<bool()>& cond, uint64_t maxMs);
+    // The local date and time at virtual time 0.
+    void SetLocalTimeBase(int year, int month, int day, double secondsSinceMidnight);
+    LocalTime LocalNow() const;
+
+    // --- the screen -------------------------------------------------------
+    void SetWorkArea(PixelRect area) { workArea_ = area; }
+    PixelRect WorkArea() const { return workArea_; }
+    void SetTwipsPerPixel(double x, double y) { tppX_ = x; tppY_ = y; }
+    double TwipsPerPixelX() const { return tppX_; }
+    double TwipsPerPixelY() const { return tppY_; }  // never read by the component
+
+    // --- windows ----------------------------------------------------------
+    // Handles are handed out increasing from here (default 0x10010, step 2).
+    void SetNextHandle(WindowHandle next, int32_t step = 2) { nextHandle_ = next; handleStep_ = step; }
+    // A plain top-level window (no popup behaviour); WM_CLOSE destroys it.
+    WindowHandle AddWindow(Thread& owner, const std::u16string& title, const std::string& className,
+                           PixelRect rect, bool visible = true);
+    void SetWindowTitle(WindowHandle h, const std::u16string& title);
+    // The next GetWindowTextLengthA on h reports the current title; then the
+    // title becomes nextTitle before the copy (a title changing under a read).
+    void ChangeTitleAfterLengthRead(WindowHandle h, const std::u16string& nextTitle);
+    void SetWindowRect(WindowHandle h, PixelRect rect);
+    void DestroyWindow(WindowHandle h);  // no close handler
+    std::optional<WindowView> Window(WindowHandle h) const;  // nullopt once gone
+    std::vector<WindowHandle> ZOrder() const;  // live windows, topmost first
+    SimPopupWindow* Popup(WindowHandle h) const;  // also once destroyed
+    std::vector<SimPopupWindow*> Popups() const;  // live ones, oldest first
+
+    // --- input and messages, delivered when the owner next pumps ----------
+    void PostClick(WindowHandle h, Control control);
+    void PostPointerMove(WindowHandle h, Control control);
+    void PostClose(WindowHandle h);  // as if from another process
+
+    // --- files and registry -----------------------------------------------
+    FileSystem& Files() { return files_; }
+    void SetInstallationPath(std::optional<std::u16string> value) { installationPath_ = std::move(value); }
+    const std::optional<std::u16string>& InstallationPath() const { return installationPath_; }
+
+    // Stock pictures by key ("Critical" ... "Chat"), nullptr for other keys.
+    PictureRef StockPicture(const std::string& key) const;
+
+    // Exceptions that escaped a dispatched event or task, as text.
+    const std::vector<std::string>& Errors() const { return errors_; }
+
+private:
+    friend class Thread;
+    friend class ThreadDesktop;
+    friend class ThreadToolkit;
+    friend class SimPopupWindow;
+
+    struct Record {
+        WindowHandle handle = 0;
+        std::u16string title;
+        std::string className;
+        bool visible = false;
+        bool topmost = false;
+        bool layered = false;
+        uint8_t alpha = 255;
+        PixelRect rect;
+        Thread* owner = nullptr;
+        SimPopupWindow* popup = nullptr;
+        std::optional<std::u16string> titleAfterLengthRead;
+    };
+    struct Candidate {
+        uint64_t due = 0;
+        int rank = 0;  // 0: wake or message, 1: timer
+        uint64_t seq = 0;
+        Thread* thread = nullptr;
+        SimPopupWindow* window = nullptr;  // timers only
+        TimerId timer = TimerId::Display;
+        bool operator<(const Candidate& o) const;
+    };
+
+    // Window table.
+    Record* Find(WindowHandle h) const;
+    Record& NewRecord(Thread& owner);
+    void Unlink(WindowHandle h);          // out of the table and the z-order
+    void ToTopOfBand(Record& r);          // HWND_TOP within its band
+    void Post(Thread& t, Thread::Message m);
+
+    // Scheduling.
+    bool IsDriver() const;
+    static Thread* Current();
+    uint64_t NextSeq() { return ++seq_; }
+    std::optional<Candidate> NextCandidate(const Thread* excluding) const;
+    void RunCandidate(const Candidate& c);
+    void Resume(Thread& t);                // driver: pass the baton, wait
+    void WaitTurn(Thread& t);              // worker: hand back, wait
+    void WorkerMain(Thread& t);
+    void Pump(Thread& t, const std::function<bool()>& done);
+    void Dispatch(Thread& t);
+    void SleepOn(Thread& t, uint64_t ms);
+    void MaybeYield(Thread& t);            // let same-moment work of others run
+    void RecordError(const std::string& what) { errors_.push_back(what); }
+
+    std::mutex mu_;
+    std::condition_variable driverCv_;
+    Thread* turn_ = nullptr;  // who holds the baton; nullptr: the driver
+    bool shutdown_ = false;
+    std::thread::id driverId_;
+
+    uint64_t now_ = 0;
+    uint64_t seq_ = 0;
+    int64_t baseDays_ = 0;          // days since 1970-01-01 at virtual 0
+    double baseSeconds_ = 0;        // seconds since that midnight at virtual 0
+    PixelRect workArea_{0, 0, 1920, 1040};
+    double tppX_ = 15, tppY_ = 15;
+    WindowHandle nextHandle_ = 0x10010;
+    int32_t handleStep_ = 2;
+
+    FileSystem files_;
+    std::optional<std::u16string> installationPath_;
+    std::vector<std::string> errors_;
+
+    // The destructor stops the threads first, then frees the popup windows
+    // (whose behaviour refers to its thread's desktop), then the rest.
+    std::vector<std::unique_ptr<SimPopupWindow>> popups_;
+    std::map<WindowHandle, std::unique_ptr<Record>> records_;
+    std::vector<WindowHandle> zorder_;  // topmost first
+    std::vector<std::unique_ptr<Process>> processes_;
+    std::vector<std::unique_ptr<Thread>> threads_;
+};
+
+}  // namespace nubelo::sim
