@@ -1,274 +1,180 @@
 // The popup's icon: the stock picture for each Icon value and the custom icon
-// decisions for Icon 6, over a small in-memory folder and registry value.
+// decisions for Icon 6, on the simulated desktop's files and registry value.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <new>
+#include <string>
 #include <vector>
 
+#include "platform/sim/popup_window.h"
+#include "platform/sim/world.h"
 #include "popup/icons.h"
 
 namespace nubelo {
 namespace {
 
-class NamedPicture : public Picture {
-public:
-    NamedPicture(std::string name, int size) : name_(std::move(name)), size_(size) {}
-    int WidthPixels() const override { return size_; }
-    int HeightPixels() const override { return size_; }
-    const std::string& name() const { return name_; }
-
-private:
-    std::string name_;
-    int size_;
+class NoEvents : public PopupEvents {
+    void OnLoad() override {}
+    void OnResize() override {}
+    void OnTimer(TimerId) override {}
+    void OnClick(Control) override {}
+    void OnPointerMove(Control) override {}
+    void OnClose() override {}
+    void OnDestroy() override {}
 };
 
-std::string NameOf(const PictureRef& picture) {
-    auto named = std::dynamic_pointer_cast<const NamedPicture>(picture);
-    return named ? named->name() : "(none)";
-}
-
-// Just the window's icon image and its image list.
-class IconWindow : public PopupWindow {
-public:
-    PictureRef icon = std::make_shared<NamedPicture>("default", 16);
-    std::vector<std::string> stockLookups;
-
-    WindowHandle Handle() override { return 1; }
-    void SetTitle(const std::u16string&) override {}
-    void SetBackColor(uint32_t) override {}
-    double Left() override { return 0; }
-    double Top() override { return 0; }
-    double Width() override { return 5160; }
-    double Height() override { return 1230; }
-    void SetLeft(double) override {}
-    void SetTop(double) override {}
-    void SetWidth(double) override {}
-    void SetHeight(double) override {}
-    void Show() override {}
-    void BringToTop() override {}
-    void MakeTopmost() override {}
-    void MakeLayered(uint8_t) override {}
-    void SetTimer(TimerId, uint64_t, bool) override {}
-    void Close() override {}
-    TwipsRect ControlRect(Control) override { return {}; }
-    void SetControlRect(Control, const TwipsRect&) override {}
-    void SetControlVisible(Control, bool) override {}
-    void SetLabelText(Control, const std::u16string&) override {}
-    void SetLabelColor(Control, uint32_t) override {}
-    void SetPicture(Control image, PictureRef picture) override {
-        if (image == Control::Icon) icon = std::move(picture);
-    }
-    PictureRef StockPicture(const std::string& key) override {
-        stockLookups.push_back(key);
-        return std::make_shared<NamedPicture>(key, key == "Chat" ? 16 : 48);
-    }
-};
-
-// The registry value and a few files. A folder's listing is the order in
-// which its files were added; hidden and system files are left out of it.
-class FileDesktop : public Desktop {
-public:
-    enum class Content { Icon, Text, Corrupt, Huge };
-    struct File {
-        std::u16string folder, name;
-        Content content = Content::Icon;
-        bool hidden = false;
-    };
-    std::optional<std::u16string> registryValue;
-    std::vector<File> files;
-    int registryReads = 0, listings = 0;
-
-    void Add(std::u16string folder, std::u16string name, Content content = Content::Icon,
-             bool hidden = false) {
-        files.push_back({std::move(folder), std::move(name), content, hidden});
-    }
-
-    std::optional<std::u16string> ReadInstallationPath() override {
-        ++registryReads;
-        return registryValue;
-    }
-    std::u16string FirstListedFile(const std::u16string& folder) override {
-        ++listings;
-        for (const File& f : files) {
-            if (f.folder == folder && !f.hidden) return f.name;
-        }
-        return u"";
-    }
-    std::u16string LookupFileName(const std::u16string& path) override {
-        const File* f = Find(path);
-        return f ? f->name : u"";
-    }
-    PictureRef LoadPicture(const std::u16string& path) override {
-        const File* f = Find(path);
-        if (f == nullptr) return nullptr;
-        switch (f->content) {
-            case Content::Icon: return std::make_shared<NamedPicture>("file", 32);
-            case Content::Text:
-            case Content::Corrupt: return nullptr;
-            case Content::Huge: throw std::bad_alloc();
-        }
-        return nullptr;
-    }
-
-    void EnumWindows(const std::function<bool(WindowHandle)>&) override {}
-    int GetWindowTextLengthA(WindowHandle) override { return 0; }
-    int GetWindowTextA(WindowHandle, char*, int) override { return 0; }
-    int GetClassNameA(WindowHandle, char*, int) override { return 0; }
-    bool IsWindowVisible(WindowHandle) override { return false; }
-    std::u16string AnsiToUtf16(const std::string&) override { return u""; }
-    PixelRect GetWorkArea() override { return {}; }
-    PixelRect GetNormalRect(WindowHandle) override { return {}; }
-    void MoveWindow(WindowHandle, int, int, int, int, bool) override {}
-    void RaiseTopmost(WindowHandle) override {}
-    void PostClose(WindowHandle) override {}
-    double TwipsPerPixelX() override { return 15; }
-    LocalTime Now() override { return {}; }
-    uint64_t MonotonicMs() override { return 0; }
-    void Sleep(int) override {}
-    void SetHandCursor() override {}
-
-private:
-    const File* Find(const std::u16string& path) const {
-        for (const File& f : files) {
-            if (f.folder + f.name == path) return &f;
-        }
-        return nullptr;
-    }
-};
+std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
 const std::u16string kInstall = u"C:\\Apps\\Install\\";
 const std::u16string kFolder = u"C:\\Apps\\Install\\Pivane\\Lumar\\Icon\\";
 
-std::string ShowIcon(FileDesktop& desktop, ThreadState& state, int16_t icon) {
-    IconWindow window;
-    state.request.Icon = icon;
-    ApplyIcon(window, desktop, state);
-    return NameOf(window.icon);
-}
+class IconTest : public ::testing::Test {
+protected:
+    sim::World world;
+    sim::Thread& thread = world.AddThread();
 
-TEST(StockIcon, EachValuePicksItsKeyAndOthersKeepTheDefault) {
-    const std::pair<int16_t, const char*> table[] = {
-        {1, "Critical"}, {2, "Exclamation"}, {3, "Information"}, {4, "Question"},
-        {5, "GuardBlock"}, {7, "RSSFeeds"}, {8, "Close"}, {9, "Chat"},
-        {0, "default"}, {-1, "default"}, {10, "default"}, {12, "default"}, {99, "default"},
-        {-32768, "default"}, {32767, "default"},
-    };
-    for (const auto& [icon, expected] : table) {
-        FileDesktop desktop;
-        desktop.registryValue = kInstall;
-        desktop.Add(kFolder, u"custom.ico");
-        ThreadState state;
-        EXPECT_EQ(ShowIcon(desktop, state, icon), expected) << "Icon " << icon;
-        EXPECT_EQ(desktop.registryReads, 0) << "Icon " << icon << " reads no registry value";
-        EXPECT_EQ(desktop.listings, 0) << "Icon " << icon << " lists no folder";
-        EXPECT_TRUE(state.LastInstallationPath.empty());
+    // A new window on the thread, its icon chosen for the value: the name of
+    // the picture it shows.
+    std::string ShowIcon(int16_t icon, sim::Thread* on = nullptr) {
+        sim::Thread& t = on ? *on : thread;
+        PopupWindow* window = t.Toolkit().CreatePopupWindow(std::make_shared<NoEvents>());
+        t.State()->request.Icon = icon;
+        ApplyIcon(*window, t.Desktop(), *t.State());
+        last = static_cast<sim::SimPopupWindow*>(window);
+        return Narrow(sim::PictureName(last->ControlOf(Control::Icon).picture));
     }
-    EXPECT_EQ(StockIconKey(6), std::string("Mail"));
+    TwipsRect IconRect() const { return last->ControlOf(Control::Icon).rect; }
+
+    sim::SimPopupWindow* last = nullptr;
+};
+
+TEST_F(IconTest, StockValuesPickTheirKeyAndOthersKeepTheDefault) {
+    world.SetInstallationPath(kInstall);
+    world.Files().AddFile(kFolder, {.name = u"custom.ico", .icon = true});
+    const struct {
+        int16_t icon;
+        const char* picture;
+        int pixels;
+    } table[] = {
+        {1, "stock:Critical", 48},   {2, "stock:Exclamation", 48}, {3, "stock:Information", 48},
+        {4, "stock:Question", 48},   {5, "stock:GuardBlock", 48},  {7, "stock:RSSFeeds", 48},
+        {8, "stock:Close", 48},      {9, "stock:Chat", 16},        {0, "design:icon", 16},
+        {-1, "design:icon", 16},     {10, "design:icon", 16},      {12, "design:icon", 16},
+        {99, "design:icon", 16},     {-32768, "design:icon", 16},  {32767, "design:icon", 16},
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(ShowIcon(row.icon), row.picture) << "Icon " << row.icon;
+        EXPECT_EQ(IconRect(), (TwipsRect{30, 120, row.pixels * 15.0, row.pixels * 15.0}))
+            << "Icon " << row.icon << ": the image takes its picture's size and keeps its place";
+    }
+    EXPECT_EQ(thread.Counters().registryReads, 0u) << "only Icon 6 reads the registry";
+    EXPECT_EQ(thread.Counters().folderListings, 0u) << "only Icon 6 lists a folder";
+    EXPECT_TRUE(thread.State()->LastInstallationPath.empty());
 }
 
-TEST(CustomIcon, FolderFixtures) {
-    using C = FileDesktop::Content;
+TEST_F(IconTest, StockPictureFollowsTheScreenScale) {
+    world.SetTwipsPerPixel(10, 10);  // 144 pixels per inch
+    ShowIcon(3);
+    EXPECT_EQ(IconRect().width, 480) << "48 pixels of 10 twips";
+}
+
+TEST_F(IconTest, CustomIconFolderFixtures) {
+    using sim::FileEntry;
     struct Case {
         const char* name;
-        std::vector<FileDesktop::File> files;
-        const char* expected;
+        std::vector<FileEntry> files;
+        const char* expected;  // "custom" or the stock picture
     };
     const Case cases[] = {
-        {"first file an icon in lower case", {{kFolder, u"brand.ico"}}, "file"},
-        {"first file an icon in mixed case", {{kFolder, u"Brand.iCo"}}, "file"},
-        {"first file an icon in upper case", {{kFolder, u"BRAND.ICO"}}, "file"},
-        {"a text file listed before an icon", {{kFolder, u"readme.txt", C::Text}, {kFolder, u"brand.ico"}},
-         "Mail"},
-        {"a hidden file is not listed", {{kFolder, u"thumbs.db", C::Text, true}, {kFolder, u"brand.ico"}},
-         "file"},
-        {"an empty folder", {}, "Mail"},
-        {"icons only in other folders", {{kInstall, u"brand.ico"}, {kFolder + u"Old\\", u"brand.ico"}},
-         "Mail"},
-        {"a name that is only the ending", {{kFolder, u".ico"}}, "file"},
-        {"a name shorter than the ending", {{kFolder, u"ico"}}, "Mail"},
-        {"an icon ending that is not the last", {{kFolder, u"brand.ico.txt", C::Text}}, "Mail"},
-        {"an .ico that is no icon", {{kFolder, u"fake.ico", C::Text}}, "Mail"},
-        {"a truncated icon", {{kFolder, u"cut.ico", C::Corrupt}}, "Mail"},
-        {"an icon too large to load", {{kFolder, u"huge.ico", C::Huge}}, "Mail"},
+        {"first file an icon in lower case", {{.name = u"brand.ico", .icon = true}}, "custom"},
+        {"first file an icon in mixed case", {{.name = u"Brand.iCo", .icon = true}}, "custom"},
+        {"a text file listed before an icon",
+         {{.name = u"readme.txt"}, {.name = u"brand.ico", .icon = true}}, "stock:Mail"},
+        {"hidden and system files are not listed",
+         {{.name = u"desktop.ini", .hidden = true}, {.name = u"x.sys", .system = true},
+          {.name = u"brand.ico", .icon = true}}, "custom"},
+        {"a sub-folder is not listed", {{.name = u"old.ico", .folder = true}, {.name = u"brand.ico", .icon = true}},
+         "custom"},
+        {"an empty folder", {}, "stock:Mail"},
+        {"a name shorter than the ending", {{.name = u"ico", .icon = true}}, "stock:Mail"},
+        {"an icon ending that is not the last", {{.name = u"brand.ico.txt", .icon = true}}, "stock:Mail"},
+        {"an .ico file that is not an icon", {{.name = u"fake.ico"}}, "stock:Mail"},
+        {"a truncated or oversized icon the loader rejects", {{.name = u"cut.ico", .icon = false}}, "stock:Mail"},
     };
+    world.SetInstallationPath(kInstall);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FileDesktop desktop;
-        desktop.registryValue = kInstall;
-        desktop.files = c.files;
-        ThreadState state;
-        EXPECT_EQ(ShowIcon(desktop, state, 6), c.expected);
-        EXPECT_EQ(desktop.registryReads, 1);
-        EXPECT_EQ(state.LastInstallationPath, kInstall);
+        world.Files().RemoveFolder(kFolder);
+        world.Files().AddFolder(kFolder);
+        for (const FileEntry& f : c.files) world.Files().AddFile(kFolder, f);
+        const std::string shown = ShowIcon(6);
+        if (std::string(c.expected) == "custom") {
+            EXPECT_EQ(shown, Narrow(kFolder + c.files.back().name)) << "the file is loaded by its full path";
+            EXPECT_EQ(IconRect().width, 32 * 15) << "the image takes the custom picture's size";
+        } else {
+            EXPECT_EQ(shown, c.expected);
+        }
+        EXPECT_EQ(thread.State()->LastInstallationPath, kInstall);
     }
 }
 
-TEST(CustomIcon, PathWithoutTrailingBackslashRunsIntoTheSubfolder) {
-    FileDesktop desktop;
-    desktop.registryValue = u"C:\\Apps\\Install";
-    desktop.Add(kFolder, u"brand.ico");
-    desktop.Add(u"C:\\Apps\\InstallPivane\\Lumar\\Icon\\", u"other.ico");
-    ThreadState state;
-    EXPECT_EQ(ShowIcon(desktop, state, 6), "file") << "the folder named without a separator is used";
-    desktop.files.pop_back();
-    EXPECT_EQ(ShowIcon(desktop, state, 6), "Mail") << "and usually does not exist";
+TEST_F(IconTest, CustomIconMissingFolders) {
+    world.SetInstallationPath(kInstall);
+    EXPECT_EQ(ShowIcon(6), "stock:Mail") << "no folder at all";
+
+    // The icon folder's name taken by a file.
+    world.Files().AddFile(u"C:\\Apps\\Install\\Pivane\\Lumar", {.name = u"Icon", .icon = true});
+    EXPECT_EQ(ShowIcon(6), "stock:Mail") << "a file where the folder should be";
+
+    // The path without its trailing backslash runs into the sub-folder's name.
+    world.SetInstallationPath(u"C:\\Apps\\Install");
+    world.Files().AddFile(kFolder, {.name = u"brand.ico", .icon = true});
+    EXPECT_EQ(ShowIcon(6), "stock:Mail");
+    world.Files().AddFile(u"C:\\Apps\\InstallPivane\\Lumar\\Icon", {.name = u"joined.ico", .icon = true});
+    EXPECT_EQ(ShowIcon(6), "C:\\Apps\\InstallPivane\\Lumar\\Icon\\joined.ico")
+        << "the joined name is used as it stands";
 }
 
-TEST(CustomIcon, NoValueOnAFreshThreadLooksInTheRelativeFolder) {
-    FileDesktop desktop;
-    desktop.Add(u"Pivane\\Lumar\\Icon\\", u"relative.ico");
-    ThreadState state;
-    EXPECT_EQ(ShowIcon(desktop, state, 6), "file");
-    EXPECT_TRUE(state.LastInstallationPath.empty());
-    desktop.files.clear();
-    EXPECT_EQ(ShowIcon(desktop, state, 6), "Mail");
+TEST_F(IconTest, NoValueOnAFreshThreadLooksInTheRelativeFolder) {
+    world.Files().SetCurrentFolder(u"D:\\Host\\");
+    world.Files().AddFile(u"D:\\Host\\Pivane\\Lumar\\Icon", {.name = u"relative.ico", .icon = true});
+    EXPECT_EQ(ShowIcon(6), "Pivane\\Lumar\\Icon\\relative.ico");
+    EXPECT_TRUE(thread.State()->LastInstallationPath.empty());
+    EXPECT_EQ(thread.Counters().registryReads, 1u);
 }
 
-TEST(CustomIcon, EarlierPathIsKeptAfterTheValueIsRemoved) {
-    FileDesktop desktop;
-    desktop.registryValue = kInstall;
-    desktop.Add(kFolder, u"brand.ico");
-    ThreadState state;
-    ASSERT_EQ(ShowIcon(desktop, state, 6), "file");
+TEST_F(IconTest, EarlierPathIsKeptAfterTheValueIsRemoved) {
+    world.SetInstallationPath(kInstall);
+    world.Files().AddFile(kFolder, {.name = u"brand.ico", .icon = true});
+    ASSERT_EQ(ShowIcon(6), Narrow(kFolder) + "brand.ico");
 
-    desktop.registryValue.reset();
-    EXPECT_EQ(ShowIcon(desktop, state, 6), "file") << "the thread's earlier path still finds the icon";
-    EXPECT_EQ(state.LastInstallationPath, kInstall);
-    EXPECT_EQ(desktop.registryReads, 2) << "the value is read afresh for every popup";
+    world.SetInstallationPath(std::nullopt);
+    EXPECT_EQ(ShowIcon(6), Narrow(kFolder) + "brand.ico") << "the thread's earlier path still finds it";
+    EXPECT_EQ(thread.State()->LastInstallationPath, kInstall);
+    EXPECT_EQ(thread.Counters().registryReads, 2u) << "the value is read afresh for every popup";
 
-    ThreadState otherThread;
-    EXPECT_EQ(ShowIcon(desktop, otherThread, 6), "Mail") << "another thread has no earlier path";
+    sim::Thread& other = world.AddThread(thread.process());
+    EXPECT_EQ(ShowIcon(6, &other), "stock:Mail") << "another thread has no earlier path";
+
+    world.SetInstallationPath(u"E:\\Moved\\");
+    world.Files().AddFile(u"E:\\Moved\\Pivane\\Lumar\\Icon", {.name = u"moved.ico", .icon = true});
+    EXPECT_EQ(ShowIcon(6), "E:\\Moved\\Pivane\\Lumar\\Icon\\moved.ico") << "a new value takes over";
 }
 
-TEST(CustomIcon, ChangedValueIsUsedAtTheNextPopup) {
-    FileDesktop desktop;
-    desktop.registryValue = kInstall;
-    desktop.Add(u"D:\\New\\Pivane\\Lumar\\Icon\\", u"brand.ico");
-    ThreadState state;
-    EXPECT_EQ(ShowIcon(desktop, state, 6), "Mail");
-    desktop.registryValue = u"D:\\New\\";
-    EXPECT_EQ(ShowIcon(desktop, state, 6), "file");
-    EXPECT_EQ(state.LastInstallationPath, u"D:\\New\\");
+TEST_F(IconTest, LongInstallationPathIsUsedWhole) {
+    const std::u16string deep = u"C:\\" + std::u16string(3000, u'd') + u"\\";
+    world.SetInstallationPath(deep);
+    world.Files().AddFile(deep + u"Pivane\\Lumar\\Icon", {.name = u"brand.ico", .icon = true});
+    EXPECT_EQ(ShowIcon(6), Narrow(deep) + "Pivane\\Lumar\\Icon\\brand.ico");
 }
 
-TEST(CustomIcon, LongPathsAreUsedWhole) {
-    const std::u16string deep = u"C:\\" + std::u16string(2000, u'd') + u"\\";
-    FileDesktop desktop;
-    desktop.registryValue = deep;
-    desktop.Add(deep + u"Pivane\\Lumar\\Icon\\", u"brand.ico");
-    ThreadState state;
-    EXPECT_EQ(ShowIcon(desktop, state, 6), "file");
-}
-
-TEST(CustomIcon, IconEndingIgnoresCaseAndSurroundingBlanks) {
+TEST(IconEnding, IgnoresCaseAndSurroundingBlanks) {
     const std::pair<std::u16string, bool> names[] = {
-        {u"a.ico", true},  {u"a.ICO", true},   {u"a.IcO", true},  {u"  a.ico  ", true},
-        {u"a.icon", false}, {u"a.ic", false},  {u"aico", false},  {u"", false},
-        {u"    ", false},  {u"a.ico\t", false},
+        {u"a.ico", true},   {u"a.ICO", true},  {u"a.IcO", true},   {u"  a.ico  ", true}, {u".ico", true},
+        {u"a.icon", false}, {u"a.ic", false},  {u"aico", false},   {u"", false},         {u"    ", false},
+        {u"a.ico\t", false},
     };
     for (const auto& [name, expected] : names) {
-        EXPECT_EQ(HasIconEnding(name), expected) << std::string(name.begin(), name.end());
+        EXPECT_EQ(HasIconEnding(name), expected) << '"' << Narrow(name) << '"';
     }
 }
 
