@@ -186,12 +186,11 @@ void AppendCubic(std::vector<Point>& out, Point p0, Point p1, Point p2, Point p3
 // ----------------------------------------------------------------- canvas
 
 // Pixels of one image, premultiplied. The design plane is drawn scaled by
-// `scale` and shifted by (offsetX, offsetY) pixels.
+// (scaleX, scaleY) pixels per design unit.
 class Canvas {
 public:
-    Canvas(int width, int height, double scale, double offsetX, double offsetY)
-        : width_(width), height_(height), scale_(scale), ox_(offsetX), oy_(offsetY),
-          pixels_(size_t(width) * height) {}
+    Canvas(int width, int height, double scaleX, double scaleY)
+        : width_(width), height_(height), sx_(scaleX), sy_(scaleY), pixels_(size_t(width) * height) {}
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -200,22 +199,22 @@ public:
     // Covers the shape with the paint, anti-aliased by a grid of samples.
     void Fill(const Shape& shape, const Paint& paint, double opacity = 1) {
         constexpr int kGrid = 8;
-        const int px0 = std::max(0, int(std::floor(shape.box.x0 * scale_ + ox_)) - 1);
-        const int py0 = std::max(0, int(std::floor(shape.box.y0 * scale_ + oy_)) - 1);
-        const int px1 = std::min(width_, int(std::ceil(shape.box.x1 * scale_ + ox_)) + 1);
-        const int py1 = std::min(height_, int(std::ceil(shape.box.y1 * scale_ + oy_)) + 1);
+        const int px0 = std::max(0, int(std::floor(shape.box.x0 * sx_)) - 1);
+        const int py0 = std::max(0, int(std::floor(shape.box.y0 * sy_)) - 1);
+        const int px1 = std::min(width_, int(std::ceil(shape.box.x1 * sx_)) + 1);
+        const int py1 = std::min(height_, int(std::ceil(shape.box.y1 * sy_)) + 1);
         for (int py = py0; py < py1; ++py) {
             for (int px = px0; px < px1; ++px) {
                 int hits = 0;
                 for (int sy = 0; sy < kGrid; ++sy) {
                     for (int sx = 0; sx < kGrid; ++sx) {
-                        const double x = (px + (sx + 0.5) / kGrid - ox_) / scale_;
-                        const double y = (py + (sy + 0.5) / kGrid - oy_) / scale_;
+                        const double x = (px + (sx + 0.5) / kGrid) / sx_;
+                        const double y = (py + (sy + 0.5) / kGrid) / sy_;
                         hits += shape.inside(x, y) ? 1 : 0;
                     }
                 }
                 if (hits == 0) continue;
-                const double cx = (px + 0.5 - ox_) / scale_, cy = (py + 0.5 - oy_) / scale_;
+                const double cx = (px + 0.5) / sx_, cy = (py + 0.5) / sy_;
                 Rgba c = paint(cx, cy);
                 const double a = c.a * opacity * hits / double(kGrid * kGrid);
                 Rgba& d = pixels_[size_t(py) * width_ + px];
@@ -226,7 +225,7 @@ public:
 
 private:
     int width_, height_;
-    double scale_, ox_, oy_;
+    double sx_, sy_;
     std::vector<Rgba> pixels_;
 };
 
@@ -343,9 +342,9 @@ void DrawOkFace(Canvas& c) {
 
 // The close mark: a grey cross on a light round button.
 void DrawCloseMark(Canvas& c) {
-    c.Fill(Circle(8, 8, 7.5), Solid(0xC9CED5));
-    c.Fill(Circle(8, 8, 6.6), Vertical(1, 0xF5F7F9, 15, 0xDDE1E6));
-    WhiteCross(c, 8, 8, 3, 1.8, 0x4A5058);
+    c.Fill(Circle(8, 8, 7.5), Solid(0xAEB5BE));
+    c.Fill(Circle(8, 8, 6.5), Vertical(1, 0xF7F8FA, 15, 0xD9DEE4));
+    WhiteCross(c, 8, 8, 3.1, 1.9, 0x3A4047);
 }
 
 // The default icon picture: a small notification card.
@@ -397,10 +396,13 @@ const Artwork kArtwork[] = {
 // 96, 120, 144 and 192 pixels per inch.
 const double kScales[] = {1.0, 1.25, 1.5, 2.0};
 
+// Sizes are rounded half to even, as the component turns twips into pixels,
+// so that the toolkit asks for exactly the sizes stored here. When rounding
+// changed a side, the drawing is stretched by that fraction of a pixel to fill
+// it rather than being cut or leaving a seam.
 Canvas Render(const Artwork& art, double scale) {
-    const int w = int(std::lround(art.width * scale)), h = int(std::lround(art.height * scale));
-    // Keep the drawing centred when the scaled size had to be rounded.
-    Canvas canvas(w, h, scale, (w - art.width * scale) / 2, (h - art.height * scale) / 2);
+    const int w = int(std::nearbyint(art.width * scale)), h = int(std::nearbyint(art.height * scale));
+    Canvas canvas(w, h, double(w) / art.width, double(h) / art.height);
     art.draw(canvas);
     return canvas;
 }
