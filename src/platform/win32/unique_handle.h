@@ -138,6 +138,7 @@ public:
     PaintScope(const PaintScope&) = delete;
     PaintScope& operator=(const PaintScope&) = delete;
     HDC dc() const noexcept { return dc_; }
+    const RECT& area() const noexcept { return ps_.rcPaint; }
 
 private:
     HWND window_;

@@ -1,0 +1,126 @@
+#include "platform/win32/popup_paint.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/win32/icon_picture.h"
+#include "platform/win32/unique_handle.h"
+
+namespace nubelo::win32 {
+namespace {
+
+constexpr int kFrameWidth = 2;  // pixels, drawn inside the frame's rectangle
+
+void Fill(HDC dc, const RECT& r, COLORREF colour) {
+    unique_hbrush brush(::CreateSolidBrush(colour));
+    if (brush) ::FillRect(dc, &r, brush.get());
+}
+
+void DrawPicture(HDC dc, const Picture* picture, int x, int y) {
+    if (const auto* icon = dynamic_cast<const IconPicture*>(picture)) icon->Draw(dc, x, y);
+}
+
+// A solid outline of kFrameWidth pixels along the inside of r.
+void DrawFrame(HDC dc, const RECT& r, COLORREF colour) {
+    // A rectangle thinner than two bands is filled, not overdrawn outside.
+    const LONG rows = std::min<LONG>(kFrameWidth, std::max<LONG>(0, (r.bottom - r.top + 1) / 2));
+    const LONG columns = std::min<LONG>(kFrameWidth, std::max<LONG>(0, (r.right - r.left + 1) / 2));
+    Fill(dc, {r.left, r.top, r.right, r.top + rows}, colour);
+    Fill(dc, {r.left, r.bottom - rows, r.right, r.bottom}, colour);
+    Fill(dc, {r.left, r.top, r.left + columns, r.bottom}, colour);
+    Fill(dc, {r.right - columns, r.top, r.right, r.bottom}, colour);
+}
+
+// A label: its text from the Unicode string, broken at word boundaries
+// within its width, cut at its edges, "&" marking the access key, no
+// background of its own.
+void DrawLabel(HDC dc, const RECT& r, const ControlState& label, HFONT font) {
+    if (label.text.empty()) return;
+    ScopedSavedDc saved(dc);
+    ::IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+    if (font) ::SelectObject(dc, font);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, label.colour);
+    RECT box = r;
+    const int length = int(std::min<size_t>(label.text.size(), INT_MAX));
+    // The system lays out only the lines that can show, so a long text
+    // costs no more than a short one.
+    ::DrawTextW(dc, reinterpret_cast<const wchar_t*>(label.text.data()), length, &box,
+                DT_LEFT | DT_TOP | DT_WORDBREAK);
+}
+
+void DrawImage(HDC dc, const RECT& r, const ControlState& image) {
+    DrawPicture(dc, image.picture.get(), r.left, r.top);
+}
+
+void DrawPanelControl(HDC dc, Control c, const ControlState& state, const RECT& r, const PaintStyle& style) {
+    if (!state.visible) return;
+    if (IsLabel(c)) {
+        DrawLabel(dc, r, state, c == Control::Header ? style.headerFont : style.bodyFont);
+    } else {
+        DrawImage(dc, r, state);
+    }
+}
+
+void DrawPanel(HDC dc, const PopupControls& controls, const PaintStyle& style) {
+    const ControlState& panel = controls[Control::Panel];
+    if (!panel.visible) return;  // its controls go with it
+    const RECT clip = controls.PanelClip();
+    Fill(dc, clip, panel.colour);
+    ScopedSavedDc saved(dc);
+    ::IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+    for (Control c : kPanelDrawOrder) DrawPanelControl(dc, c, controls[c], controls.PixelRect(c), style);
+    // Where the body label overlaps the OK image, the image lies on top.
+    const ControlState& ok = controls[Control::Ok];
+    if (ok.visible && controls[Control::Body].visible) {
+        const RECT body = controls.PixelRect(Control::Body);
+        ::IntersectClipRect(dc, body.left, body.top, body.right, body.bottom);
+        DrawImage(dc, controls.PixelRect(Control::Ok), ok);
+    }
+}
+
+void DrawAll(HDC dc, const RECT& area, const PaintStyle& style, const PopupControls& controls) {
+    Fill(dc, area, style.backColor);
+    DrawPicture(dc, style.backgroundPicture, 0, 0);
+    DrawPanel(dc, controls, style);
+    // The frame goes over the panel's edge, so that all four sides show the
+    // same two pixels whatever the rounding of twips to pixels.
+    const ControlState& frame = controls[Control::Border];
+    if (frame.visible) DrawFrame(dc, controls.PixelRect(Control::Border), frame.colour);
+}
+
+// The part of area that lies on some screen: a window far larger than the
+// screen (a host may ask for any size) is drawn only where it can be seen.
+RECT OnScreen(HWND window, const RECT& area) {
+    RECT screen{::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN), 0, 0};
+    screen.right = screen.left + ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    screen.bottom = screen.top + ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&screen), 2);
+    RECT visible{};
+    ::IntersectRect(&visible, &area, &screen);
+    return visible;
+}
+
+}  // namespace
+
+void PaintPopup(HDC dc, HWND window, const RECT& area, const PaintStyle& style, const PopupControls& controls) {
+    const RECT part = OnScreen(window, area);
+    if (::IsRectEmpty(&part)) return;
+    const int width = part.right - part.left, height = part.bottom - part.top;
+    unique_hdc buffer(::CreateCompatibleDC(dc));
+    unique_hbitmap bitmap(buffer ? ::CreateCompatibleBitmap(dc, width, height) : nullptr);
+    if (!bitmap) {
+        DrawAll(dc, part, style, controls);  // no memory for the buffer: draw in place
+        return;
+    }
+    {
+        ScopedSelect selected(buffer.get(), bitmap.get());
+        // The buffer's pixel (0, 0) is the part's top-left corner.
+        ::SetViewportOrgEx(buffer.get(), -part.left, -part.top, nullptr);
+        DrawAll(buffer.get(), part, style, controls);
+        ::SetViewportOrgEx(buffer.get(), 0, 0, nullptr);
+        ::BitBlt(dc, part.left, part.top, width, height, buffer.get(), 0, 0, SRCCOPY);
+    }
+}
+
+}  // namespace nubelo::win32

@@ -1,0 +1,445 @@
+#include "platform/win32/popup_window.h"
+
+#include <windowsx.h>
+
+#include <cmath>
+
+#include "platform/popup_design.h"
+#include "platform/win32/artwork.h"
+#include "platform/win32/artwork_ids.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/icon_picture.h"
+#include "platform/win32/popup_paint.h"
+#include "platform/win32/screen.h"
+#include "platform/win32/win32_platform.h"
+
+namespace nubelo::win32 {
+namespace {
+
+constexpr wchar_t kClassName[] = L"NubeloPopup";
+constexpr DWORD kStyle = WS_POPUP;
+constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
+// z-order and position changes of our own never activate the window
+constexpr UINT kQuietPos = SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+
+volatile LONG livePopupWindows = 0;
+
+// The class is registered once per loaded copy of the module. A class left
+// behind by an earlier copy that was unloaded would point into freed code:
+// it is replaced.
+bool EnsureWindowClass(WNDPROC proc) {
+    static const bool registered = [proc] {
+        const HINSTANCE instance = ModuleInstance();
+        WNDCLASSEXW existing{};
+        existing.cbSize = sizeof existing;
+        if (::GetClassInfoExW(instance, kClassName, &existing)) {
+            if (existing.lpfnWndProc == proc) return true;
+            ::UnregisterClassW(kClassName, instance);
+        }
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.style = CS_HREDRAW | CS_VREDRAW;
+        wc.lpfnWndProc = proc;
+        wc.hInstance = instance;
+        wc.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+        wc.lpszClassName = kClassName;
+        return ::RegisterClassExW(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    }();
+    return registered;
+}
+
+size_t TimerIndex(TimerId t) { return static_cast<size_t>(t); }
+UINT_PTR TimerEventId(TimerId t) { return UINT_PTR(TimerIndex(t) + 1); }
+
+// The platform timer's wait: at least 1 ms, at most its longest.
+UINT PlatformWait(uint64_t ms) { return UINT(std::clamp<uint64_t>(ms, 1, LongTimer::kPlatformLimitMs)); }
+
+const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+
+unique_hfont MakeTahoma(bool bold) {
+    // 8.25 points at the screen's resolution.
+    const int height = -int(std::lround(8.25 * ScreenPixelsPerInch() / 72.0));
+    return unique_hfont(::CreateFontW(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                                      DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                      DEFAULT_PITCH | FF_SWISS, L"Tahoma"));
+}
+
+}  // namespace
+
+long LivePopupWindows() { return ::InterlockedCompareExchange(&livePopupWindows, 0, 0); }
+
+Win32PopupWindow* Win32PopupWindow::Create(std::shared_ptr<PopupEvents> events) {
+    if (!events || !EnsureWindowClass(&WindowProc)) return nullptr;
+    auto window = std::make_shared<Win32PopupWindow>(std::move(events));
+    window->self_ = window;
+    const HWND hwnd = ::CreateWindowExW(kExStyle, kClassName, Wide(design::kTitle), kStyle, CW_USEDEFAULT,
+                                        CW_USEDEFAULT, TwipsToPixels(design::kWidth),
+                                        TwipsToPixels(design::kHeight), nullptr, nullptr, ModuleInstance(),
+                                        window.get());
+    if (!hwnd) {
+        window->self_.reset();
+        return nullptr;
+    }
+    if (window->windowIcon_) {
+        const HICON icon = static_cast<const IconPicture&>(*window->windowIcon_).Icon();
+        ::SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+        ::SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    }
+    return window.get();
+}
+
+Win32PopupWindow::Win32PopupWindow(std::shared_ptr<PopupEvents> events)
+    : events_(std::move(events)), backColor_(design::kBackColor) {
+    headerFont_ = MakeTahoma(true);
+    bodyFont_ = MakeTahoma(false);
+    backgroundPicture_ = LoadArtwork(NUBELO_ICON_BACKGROUND);
+    windowIcon_ = LoadArtwork(NUBELO_ICON_WINDOW);
+    SetPicture(Control::Ok, LoadArtwork(NUBELO_ICON_OK_FACE));
+    SetPicture(Control::Icon, LoadArtwork(NUBELO_ICON_DEFAULT));
+    SetPicture(Control::Exit, LoadArtwork(NUBELO_ICON_CLOSE_MARK));
+}
+
+Win32PopupWindow::~Win32PopupWindow() = default;
+
+template <typename Call>
+void Win32PopupWindow::Raise(Call&& call) {
+    // The copy keeps the behaviour alive through the call even when the call
+    // closes the window and the window lets go of it.
+    const std::shared_ptr<PopupEvents> events = events_;
+    if (!events) return;
+    try {
+        call(*events);
+    } catch (...) {
+        // The behaviour lets nothing out; should anything slip, it must not
+        // cross the window system's frames.
+    }
+}
+
+// ---------------------------------------------------------------- showing
+
+bool Win32PopupWindow::ShowFirst(bool modal) {
+    const std::shared_ptr<Win32PopupWindow> keep = shared_from_this();
+    if (destroyed_) return false;
+    if (!loaded_) {
+        loaded_ = true;
+        Raise([](PopupEvents& e) { e.OnLoad(); });
+        if (!destroyed_) Raise([](PopupEvents& e) { e.OnResize(); });
+    }
+    if (!destroyed_) Show();
+    if (!modal) return true;
+    MSG msg;
+    while (!destroyed_) {
+        const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
+        if (got == -1) break;
+        if (got == 0) {
+            // The thread is asked to end: leave that to the host's own loop.
+            ::PostQuitMessage(int(msg.wParam));
+            break;
+        }
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+    return true;
+}
+
+void Win32PopupWindow::Show() {
+    if (hwnd_ && !::IsWindowVisible(hwnd_)) ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+}
+
+void Win32PopupWindow::BringToTop() {
+    if (hwnd_) ::SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | kQuietPos);
+}
+
+void Win32PopupWindow::MakeTopmost() {
+    if (hwnd_) ::SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | kQuietPos);
+}
+
+void Win32PopupWindow::MakeLayered(uint8_t alpha) {
+    if (!hwnd_) return;
+    const LONG_PTR ex = ::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE);
+    if (!(ex & WS_EX_LAYERED)) ::SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, ex | WS_EX_LAYERED);
+    ::SetLayeredWindowAttributes(hwnd_, 0, alpha, LWA_ALPHA);
+}
+
+void Win32PopupWindow::Close() {
+    if (closing_ || destroyed_ || !hwnd_) return;
+    const std::shared_ptr<Win32PopupWindow> keep = shared_from_this();
+    closing_ = true;
+    Raise([](PopupEvents& e) { e.OnClose(); });
+    if (hwnd_) ::DestroyWindow(hwnd_);
+}
+
+// ---------------------------------------------------------------- geometry
+
+WindowHandle Win32PopupWindow::Handle() { return hwnd_ ? ToHandle(hwnd_) : 0; }
+
+void Win32PopupWindow::SetTitle(const std::u16string& title) {
+    if (hwnd_) ::SetWindowTextW(hwnd_, Wide(title));
+}
+
+void Win32PopupWindow::SetBackColor(uint32_t colour) {
+    backColor_ = colour & 0xFFFFFF;
+    Invalidate();
+}
+
+RECT Win32PopupWindow::WindowRect() const {
+    RECT r{};
+    if (hwnd_) ::GetWindowRect(hwnd_, &r);
+    return r;
+}
+
+double Win32PopupWindow::Left() { return PixelsToTwips(WindowRect().left); }
+double Win32PopupWindow::Top() { return PixelsToTwips(WindowRect().top); }
+double Win32PopupWindow::Width() {
+    const RECT r = WindowRect();
+    return PixelsToTwips(r.right - r.left);
+}
+double Win32PopupWindow::Height() {
+    const RECT r = WindowRect();
+    return PixelsToTwips(r.bottom - r.top);
+}
+
+void Win32PopupWindow::MoveTo(int x, int y) {
+    if (hwnd_) ::SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | kQuietPos);
+}
+
+void Win32PopupWindow::ResizeTo(int width, int height) {
+    if (!hwnd_) return;
+    settingSize_ = true;
+    ::SetWindowPos(hwnd_, nullptr, 0, 0, std::max(width, 0), std::max(height, 0),
+                   SWP_NOMOVE | SWP_NOZORDER | kQuietPos);
+    settingSize_ = false;
+    Raise([](PopupEvents& e) { e.OnResize(); });
+}
+
+void Win32PopupWindow::SetLeft(double twips) { MoveTo(TwipsToPixels(twips), WindowRect().top); }
+void Win32PopupWindow::SetTop(double twips) { MoveTo(WindowRect().left, TwipsToPixels(twips)); }
+void Win32PopupWindow::SetWidth(double twips) {
+    const RECT r = WindowRect();
+    ResizeTo(TwipsToPixels(twips), r.bottom - r.top);
+}
+void Win32PopupWindow::SetHeight(double twips) {
+    const RECT r = WindowRect();
+    ResizeTo(r.right - r.left, TwipsToPixels(twips));
+}
+
+// ---------------------------------------------------------------- controls
+
+TwipsRect Win32PopupWindow::ControlRect(Control control) {
+    if (control == Control::Form) return {Left(), Top(), Width(), Height()};
+    return controls_[control].rect;
+}
+
+void Win32PopupWindow::SetControlRect(Control control, const TwipsRect& rect) {
+    if (control == Control::Form) {
+        MoveTo(TwipsToPixels(rect.left), TwipsToPixels(rect.top));
+        ResizeTo(TwipsToPixels(rect.width), TwipsToPixels(rect.height));
+        return;
+    }
+    controls_[control].rect = rect;
+    Invalidate();
+}
+
+void Win32PopupWindow::SetControlVisible(Control control, bool visible) {
+    if (control == Control::Form) {
+        if (visible) Show();
+        else if (hwnd_) ::ShowWindow(hwnd_, SW_HIDE);
+        return;
+    }
+    controls_[control].visible = visible;
+    Invalidate();
+}
+
+void Win32PopupWindow::SetLabelText(Control label, const std::u16string& text) {
+    if (!IsLabel(label)) return;
+    controls_[label].text = text;
+    Invalidate();
+}
+
+void Win32PopupWindow::SetLabelColor(Control label, uint32_t colour) {
+    if (!IsLabel(label)) return;
+    controls_[label].colour = colour & 0xFFFFFF;
+    Invalidate();
+}
+
+void Win32PopupWindow::SetPicture(Control image, PictureRef picture) {
+    if (!IsImage(image)) return;
+    ControlState& c = controls_[image];
+    // Only this module's pictures can be drawn here.
+    if (picture && !dynamic_cast<const IconPicture*>(picture.get())) picture = nullptr;
+    c.picture = picture;
+    if (picture) {  // not stretched: the image takes its picture's size
+        c.rect.width = PixelsToTwips(picture->WidthPixels());
+        c.rect.height = PixelsToTwips(picture->HeightPixels());
+    }
+    Invalidate();
+}
+
+PictureRef Win32PopupWindow::StockPicture(const std::string& key) {
+    auto found = stockPictures_.find(key);
+    if (found != stockPictures_.end()) return found->second;
+    PictureRef picture = LoadStockPicture(key);
+    if (picture) stockPictures_.emplace(key, picture);
+    return picture;
+}
+
+// ---------------------------------------------------------------- timers
+
+void Win32PopupWindow::SetTimer(TimerId timer, uint64_t periodMs, bool enabled) {
+    if (TimerIndex(timer) >= timers_.size()) return;
+    Timer& t = timers_[TimerIndex(timer)];
+    t.enabled = enabled && hwnd_ && !destroyed_;
+    if (!t.enabled) {
+        if (hwnd_) ::KillTimer(hwnd_, TimerEventId(timer));
+        return;
+    }
+    t.chain.Start(periodMs);
+    t.armedMs = t.chain.NextWait();
+    if (!::SetTimer(hwnd_, TimerEventId(timer), PlatformWait(t.armedMs), nullptr)) t.enabled = false;
+}
+
+void Win32PopupWindow::OnTimerMessage(UINT_PTR id) {
+    if (id == 0 || id > timers_.size() || closing_) return;
+    const TimerId timer = static_cast<TimerId>(id - 1);
+    Timer& t = timers_[id - 1];
+    if (!t.enabled) return;  // a tick queued before the timer was stopped
+    const bool due = t.chain.Elapsed();
+    if (t.chain.NextWait() != t.armedMs) {
+        // A long period goes on with its next piece.
+        t.armedMs = t.chain.NextWait();
+        ::SetTimer(hwnd_, id, PlatformWait(t.armedMs), nullptr);
+    }
+    if (due) Raise([timer](PopupEvents& e) { e.OnTimer(timer); });
+}
+
+// ---------------------------------------------------------------- pointer
+
+void Win32PopupWindow::OnButtonDown(POINT at) {
+    pressed_ = controls_.HitTest(at);
+    ::SetCapture(hwnd_);
+}
+
+void Win32PopupWindow::OnButtonUp(POINT at) {
+    const std::optional<Control> pressed = pressed_;
+    pressed_.reset();
+    if (::GetCapture() == hwnd_) ::ReleaseCapture();
+    // A click is a press and a release on the same control.
+    if (!pressed || controls_.HitTest(at) != *pressed || closing_) return;
+    const Control control = *pressed;
+    Raise([control](PopupEvents& e) { e.OnClick(control); });
+}
+
+bool Win32PopupWindow::PointerOverExit() const {
+    POINT at{};
+    if (!::GetCursorPos(&at) || !::ScreenToClient(hwnd_, &at)) return false;
+    return controls_.HitTest(at) == Control::Exit;
+}
+
+// ---------------------------------------------------------------- painting
+
+void Win32PopupWindow::Invalidate() {
+    if (hwnd_) ::InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void Win32PopupWindow::Paint() {
+    PaintScope paint(hwnd_);
+    if (!paint.dc()) return;
+    const PaintStyle style{backColor_, backgroundPicture_.get(), headerFont_.get(), bodyFont_.get()};
+    PaintPopup(paint.dc(), hwnd_, paint.area(), style, controls_);
+}
+
+// ---------------------------------------------------------------- messages
+
+LRESULT CALLBACK Win32PopupWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* window = static_cast<Win32PopupWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        window->hwnd_ = hwnd;
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+        ::InterlockedIncrement(&livePopupWindows);
+    }
+    auto* window = reinterpret_cast<Win32PopupWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!window) return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    try {
+        // Held for the whole message: a handler may destroy the window.
+        const std::shared_ptr<Win32PopupWindow> keep = window->shared_from_this();
+        return window->OnMessage(message, wParam, lParam);
+    } catch (...) {
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+LRESULT Win32PopupWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    const HWND hwnd = hwnd_;
+    switch (message) {
+    case WM_MOUSEACTIVATE:
+        return MA_NOACTIVATE;  // clicks work, activation stays where it is
+    case WM_ERASEBKGND:
+        return 1;  // WM_PAINT covers every pixel
+    case WM_PAINT:
+        Paint();
+        return 0;
+    case WM_SIZE: {
+        const SIZE now{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        const bool changed = now.cx != lastSize_.cx || now.cy != lastSize_.cy;
+        lastSize_ = now;
+        // A size set from outside (another popup's move) lays the controls
+        // out again too; our own size changes raise the event themselves.
+        if (changed && loaded_ && !settingSize_ && !closing_) Raise([](PopupEvents& e) { e.OnResize(); });
+        return 0;
+    }
+    case WM_TIMER:
+        OnTimerMessage(wParam);
+        return 0;
+    case WM_LBUTTONDOWN:
+        OnButtonDown({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    case WM_LBUTTONUP:
+        OnButtonUp({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (reinterpret_cast<HWND>(lParam) != hwnd) pressed_.reset();
+        return 0;
+    case WM_MOUSEMOVE:
+        if (controls_.HitTest({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}) == Control::Exit)
+            Raise([](PopupEvents& e) { e.OnPointerMove(Control::Exit); });
+        return 0;
+    case WM_SETCURSOR:
+        // Over the close image the popup has set the hand: keep it.
+        if (LOWORD(lParam) == HTCLIENT && PointerOverExit()) return TRUE;
+        break;
+    case WM_CLOSE:
+        Close();  // a close request of any origin takes the ordinary path
+        return 0;
+    case WM_DESTROY:
+        // Destroyed without Close (by the host, say): the close handler
+        // still runs, while the window exists.
+        if (!closing_) {
+            closing_ = true;
+            Raise([](PopupEvents& e) { e.OnClose(); });
+        }
+        break;
+    case WM_NCDESTROY:
+        OnDestroyed();
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    default:
+        break;
+    }
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+void Win32PopupWindow::OnDestroyed() {
+    for (size_t i = 0; i < timers_.size(); ++i) {
+        if (timers_[i].enabled) ::KillTimer(hwnd_, UINT_PTR(i + 1));
+        timers_[i].enabled = false;
+    }
+    closing_ = true;
+    destroyed_ = true;
+    Raise([](PopupEvents& e) { e.OnDestroy(); });
+    events_.reset();
+    ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    hwnd_ = nullptr;
+    ::InterlockedDecrement(&livePopupWindows);
+    self_.reset();  // the caller's hold keeps this object until it returns
+}
+
+}  // namespace nubelo::win32

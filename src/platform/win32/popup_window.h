@@ -1,0 +1,112 @@
+// One popup: a top-level window of its own class that draws its controls
+// itself and turns the window system's messages into the popup's events.
+//
+// The window never takes activation or focus: WS_EX_NOACTIVATE, no task-bar
+// button (WS_EX_TOOLWINDOW), every show and z-order change without
+// activation. Geometry is kept in whole pixels and read back in twips.
+//
+// Lifetime: the toolkit owns the object. It lives from CreatePopupWindow
+// until the window has been destroyed and no call into it is still running;
+// after OnDestroy every member is a harmless no-op until then.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/desktop.h"
+#include "platform/long_timer.h"
+#include "platform/win32/popup_controls.h"
+#include "platform/win32/unique_handle.h"
+
+namespace nubelo::win32 {
+
+class Win32PopupWindow final : public PopupWindow, public std::enable_shared_from_this<Win32PopupWindow> {
+public:
+    // Creates the hidden window as designed; nullptr when it cannot be made.
+    static Win32PopupWindow* Create(std::shared_ptr<PopupEvents> events);
+
+    explicit Win32PopupWindow(std::shared_ptr<PopupEvents> events);
+    ~Win32PopupWindow() override;
+
+    // The first show (load, resize, visible) and, when modal, the message
+    // loop until the window is gone. False when the window no longer exists.
+    bool ShowFirst(bool modal);
+
+    WindowHandle Handle() override;
+    void SetTitle(const std::u16string& title) override;
+    void SetBackColor(uint32_t colour) override;
+    double Left() override;
+    double Top() override;
+    double Width() override;
+    double Height() override;
+    void SetLeft(double twips) override;
+    void SetTop(double twips) override;
+    void SetWidth(double twips) override;
+    void SetHeight(double twips) override;
+    void Show() override;
+    void BringToTop() override;
+    void MakeTopmost() override;
+    void MakeLayered(uint8_t alpha) override;
+    void SetTimer(TimerId timer, uint64_t periodMs, bool enabled) override;
+    void Close() override;
+
+    TwipsRect ControlRect(Control control) override;
+    void SetControlRect(Control control, const TwipsRect& rect) override;
+    void SetControlVisible(Control control, bool visible) override;
+    void SetLabelText(Control label, const std::u16string& text) override;
+    void SetLabelColor(Control label, uint32_t colour) override;
+    void SetPicture(Control image, PictureRef picture) override;
+    PictureRef StockPicture(const std::string& key) override;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Runs one event of the popup's behaviour; nothing it throws gets out.
+    template <typename Call>
+    void Raise(Call&& call);
+
+    RECT WindowRect() const;
+    void MoveTo(int x, int y);
+    void ResizeTo(int width, int height);
+    void Invalidate();
+    void Paint();
+    void OnTimerMessage(UINT_PTR id);
+    void OnButtonDown(POINT at);
+    void OnButtonUp(POINT at);
+    bool PointerOverExit() const;
+    void OnDestroyed();
+
+    HWND hwnd_ = nullptr;
+    std::shared_ptr<PopupEvents> events_;
+    std::shared_ptr<Win32PopupWindow> self_;  // the toolkit's ownership, until destroyed
+
+    bool loaded_ = false;
+    bool closing_ = false;
+    bool destroyed_ = false;
+    bool settingSize_ = false;  // our own size change raises OnResize itself
+    SIZE lastSize_{};
+
+    uint32_t backColor_;
+    PictureRef backgroundPicture_;
+    PictureRef windowIcon_;
+    PopupControls controls_;
+    unique_hfont headerFont_;
+    unique_hfont bodyFont_;
+    std::map<std::string, PictureRef> stockPictures_;
+    std::optional<Control> pressed_;
+
+    struct Timer {
+        bool enabled = false;
+        LongTimer chain;
+        uint64_t armedMs = 0;
+    };
+    std::array<Timer, 5> timers_;
+};
+
+}  // namespace nubelo::win32

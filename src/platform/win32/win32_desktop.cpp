@@ -1,0 +1,188 @@
+// The window, screen and clock half of the desktop seam.
+#include "platform/win32/win32_desktop.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/win32/handles.h"
+#include "platform/win32/screen.h"
+
+namespace nubelo::win32 {
+namespace {
+
+static_assert(sizeof(WINDOWPLACEMENT) == 44, "the placement record is 44 bytes long");
+
+std::string WideToAnsi(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int n = ::WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return {};
+    std::string out(size_t(n), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+// The title of a window of another thread, read from the window system's own
+// copy (InternalGetWindowText) instead of by WM_GETTEXT, which would wait for
+// that thread to answer.
+std::string ForeignWindowText(HWND h) {
+    constexpr size_t kMaxTitle = size_t(1) << 20;
+    std::wstring text(256, L'\0');
+    for (;;) {
+        const int n = ::InternalGetWindowText(h, text.data(), int(text.size()));
+        if (n <= 0) return {};
+        // A full buffer may have cut the title: read again with more room.
+        if (size_t(n) + 1 < text.size() || text.size() >= kMaxTitle) {
+            text.resize(size_t(n));
+            return WideToAnsi(text);
+        }
+        text.resize(text.size() * 2);
+    }
+}
+
+// A title read by the length query, kept for the copy that the walk makes
+// right after it, so that a window of another thread is read once, not
+// twice. Any other text query of the thread replaces or drops it. Plain data,
+// so the thread's copy needs no clean-up when the thread ends.
+struct TitleRead {
+    HWND window = nullptr;
+    bool held = false;
+    size_t length = 0;
+    char text[512] = {};
+
+    void Hold(HWND h, const std::string& title) {
+        held = title.size() <= sizeof text;
+        if (!held) return;
+        window = h;
+        length = title.size();
+        std::memcpy(text, title.data(), length);
+    }
+    bool Holds(HWND h) const { return held && window == h; }
+};
+thread_local TitleRead lastTitleRead;
+
+}  // namespace
+
+void Win32Desktop::EnumWindows(const std::function<bool(WindowHandle)>& visit) {
+    struct Walk {
+        const std::function<bool(WindowHandle)>* visit;
+        static BOOL CALLBACK Each(HWND h, LPARAM param) {
+            auto* walk = reinterpret_cast<Walk*>(param);
+            try {
+                return (*walk->visit)(ToHandle(h)) ? TRUE : FALSE;
+            } catch (...) {
+                return FALSE;  // nothing may unwind through the system's frames
+            }
+        }
+    } walk{&visit};
+    ::EnumWindows(&Walk::Each, reinterpret_cast<LPARAM>(&walk));
+}
+
+int Win32Desktop::GetWindowTextLengthA(WindowHandle h) {
+    const HWND window = ToHwnd(h);
+    lastTitleRead.held = false;
+    if (OwnedByCallingThread(window)) return ::GetWindowTextLengthA(window);
+    const std::string title = ForeignWindowText(window);
+    lastTitleRead.Hold(window, title);
+    return int(title.size());
+}
+
+int Win32Desktop::GetWindowTextA(WindowHandle h, char* buffer, int capacity) {
+    if (!buffer || capacity <= 0) return 0;
+    const HWND window = ToHwnd(h);
+    std::string text;
+    if (lastTitleRead.Holds(window)) {
+        text.assign(lastTitleRead.text, lastTitleRead.length);
+    } else if (OwnedByCallingThread(window)) {
+        lastTitleRead.held = false;
+        return ::GetWindowTextA(window, buffer, capacity);
+    } else {
+        text = ForeignWindowText(window);
+    }
+    lastTitleRead.held = false;
+    const size_t copied = std::min(text.size(), size_t(capacity - 1));
+    std::memcpy(buffer, text.data(), copied);
+    buffer[copied] = '\0';
+    return int(copied);
+}
+
+int Win32Desktop::GetClassNameA(WindowHandle h, char* buffer, int capacity) {
+    if (!buffer || capacity <= 0) return 0;
+    return ::GetClassNameA(ToHwnd(h), buffer, capacity);
+}
+
+bool Win32Desktop::IsWindowVisible(WindowHandle h) { return ::IsWindowVisible(ToHwnd(h)) != FALSE; }
+
+std::u16string Win32Desktop::AnsiToUtf16(const std::string& text) {
+    if (text.empty() || text.size() > size_t(INT32_MAX)) return {};
+    const int n = ::MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
+    if (n <= 0) return {};
+    std::u16string out(size_t(n), u'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), reinterpret_cast<wchar_t*>(out.data()), n);
+    return out;
+}
+
+PixelRect Win32Desktop::GetWorkArea() {
+    RECT r{};
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0);
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+PixelRect Win32Desktop::GetNormalRect(WindowHandle h) {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    ::GetWindowPlacement(ToHwnd(h), &placement);
+    const RECT& r = placement.rcNormalPosition;
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+void Win32Desktop::MoveWindow(WindowHandle h, int x, int y, int width, int height, bool repaint) {
+    const HWND window = ToHwnd(h);
+    if (OwnedByCallingThread(window)) {
+        ::MoveWindow(window, x, y, width, height, repaint ? TRUE : FALSE);
+        return;
+    }
+    // Another thread's window: queue the move for its thread instead of
+    // waiting for that thread to carry it out.
+    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS;
+    if (!repaint) flags |= SWP_NOREDRAW;
+    ::SetWindowPos(window, nullptr, x, y, width, height, flags);
+}
+
+void Win32Desktop::RaiseTopmost(WindowHandle h) {
+    const HWND window = ToHwnd(h);
+    UINT flags = SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW | SWP_NOACTIVATE;
+    if (!OwnedByCallingThread(window)) flags |= SWP_ASYNCWINDOWPOS;
+    ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, flags);
+}
+
+void Win32Desktop::PostClose(WindowHandle h) { ::PostMessageA(ToHwnd(h), WM_CLOSE, 0, 0); }
+
+double Win32Desktop::TwipsPerPixelX() { return TwipsPerPixel(); }
+
+LocalTime Win32Desktop::Now() {
+    SYSTEMTIME st{};
+    ::GetLocalTime(&st);  // one reading: date, time and fraction agree
+    LocalTime t;
+    t.year = st.wYear;
+    t.month = st.wMonth;
+    t.day = st.wDay;
+    t.hour = st.wHour;
+    t.minute = st.wMinute;
+    t.second = st.wSecond;
+    t.secondsSinceMidnight = st.wHour * 3600.0 + st.wMinute * 60.0 + st.wSecond + st.wMilliseconds / 1000.0;
+    return t;
+}
+
+uint64_t Win32Desktop::MonotonicMs() { return ::GetTickCount64(); }
+
+void Win32Desktop::Sleep(int milliseconds) { ::Sleep(milliseconds > 0 ? DWORD(milliseconds) : 0); }
+
+void Win32Desktop::SetHandCursor() {
+    constexpr WORD kHand = 32649;  // IDC_HAND, spelt for the 8-bit call
+    ::SetCursor(::LoadCursorA(nullptr, MAKEINTRESOURCEA(kHand)));
+}
+
+}  // namespace nubelo::win32

@@ -1,0 +1,16 @@
+// The toolkit seam over user32: popup windows on the calling thread.
+#pragma once
+
+#include "platform/desktop.h"
+
+namespace nubelo::win32 {
+
+// Stateless: one instance serves every thread, each window living on the
+// thread that created it.
+class Win32Toolkit final : public Toolkit {
+public:
+    PopupWindow* CreatePopupWindow(std::shared_ptr<PopupEvents> events) override;
+    bool Show(PopupWindow& window, bool modal) override;
+};
+
+}  // namespace nubelo::win32
