@@ -396,12 +396,13 @@ const Artwork kArtwork[] = {
 // 96, 120, 144 and 192 pixels per inch.
 const double kScales[] = {1.0, 1.25, 1.5, 2.0};
 
-// Scaled sizes round halves up; the toolkit asks for its scale's size the
-// same way and then finds the image stored here as it is. When rounding
-// changed a side, the drawing is stretched by that fraction of a pixel to fill
-// it rather than being cut or leaving a seam.
+// Scaled sizes are rounded half to even, as the component rounds pixels; the
+// toolkit asks for its scale's size the same way and then finds the image
+// stored here as it is. When rounding changed a side, the drawing is
+// stretched by that fraction of a pixel to fill it rather than being cut or
+// leaving a seam.
 Canvas Render(const Artwork& art, double scale) {
-    const int w = int(std::lround(art.width * scale)), h = int(std::lround(art.height * scale));
+    const int w = int(std::nearbyint(art.width * scale)), h = int(std::nearbyint(art.height * scale));
     Canvas canvas(w, h, double(w) / art.width, double(h) / art.height);
     art.draw(canvas);
     return canvas;
