@@ -156,6 +156,9 @@ void SimPopupWindow::FireTimer(TimerId timer) {
 
 void SimPopupWindow::Deliver(Control control, bool click) {
     if (destroyed_ || closing_) return;
+    // A hidden control takes no input: it reaches the panel beneath it.
+    if (control != Control::Form && control != Control::Panel && !ControlOf(control).visible)
+        control = Control::Panel;
     auto keep = events_;
     if (click) keep->OnClick(control);
     else keep->OnPointerMove(control);

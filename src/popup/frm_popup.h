@@ -1,0 +1,75 @@
+// The popup window frmPopup: the load sequence that fills and places it, and
+// its life from slide-in to close. It owns its PopupStacking (its part in the
+// shared column) and is the sink of every walk it makes.
+//
+// Lifetime: the toolkit's window holds the object alive until the window has
+// been destroyed; ShowPopup drops its own reference once the window is shown.
+// Every handler runs on the popup's thread, one at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/thread_state.h"
+#include "platform/desktop.h"
+#include "stacking/popup_stacking.h"
+#include "stacking/window_walk.h"
+
+namespace nubelo {
+
+class frmPopup final : public PopupEvents,
+                       public IEnumWindowsSink,
+                       public std::enable_shared_from_this<frmPopup> {
+public:
+    frmPopup(Desktop& desktop, ThreadStatePtr state);
+    ~frmPopup() override;
+
+    // Creates the hidden window and starts tmrDisplay. nullptr when the
+    // toolkit cannot make a window.
+    PopupWindow* Attach(Toolkit& toolkit);
+
+    // PopupEvents
+    void OnLoad() override;
+    void OnResize() override;
+    void OnTimer(TimerId timer) override;
+    void OnClick(Control control) override;
+    void OnPointerMove(Control control) override;
+    void OnClose() override;
+    void OnDestroy() override;
+
+    // IEnumWindowsSink: forwards to the stacking; Identifier is the window.
+    void EnumWindow(int32_t hWnd, int16_t& bStop) override;
+    int32_t Identifier() override;
+
+    // The shared action of every click on the popup's surface.
+    void DLLClickEvent();
+    // Applies a transparency level to this popup's window.
+    void SetTransparency(int16_t intTransparency);
+
+    PopupWindow* Window() const { return window_; }
+    const PopupStacking* Stacking() const { return stacking_.get(); }
+    // The auto-close period this popup was created with, in milliseconds.
+    uint64_t ClosePeriodMs() const { return closePeriodMs_; }
+
+private:
+    // The load sequence, one guarded step each.
+    void PresetCloseReason();
+    void ApplyRequestedSize();
+    void StartSlidingIn();
+    void StopSlidingIn();  // once per popup, at its first Finish or its close
+
+    void SlideInStep();
+    void Finish();
+    void AutoCloseTick();
+    void RestackTick();
+    void CloseWith(std::u16string_view reason);
+
+    Desktop& desktop_;
+    ThreadStatePtr state_;
+    PopupWindow* window_ = nullptr;
+    std::unique_ptr<PopupStacking> stacking_;
+    uint64_t closePeriodMs_;
+    bool countedSliding_ = false;  // this popup holds one of state.slidingInCount
+};
+
+}  // namespace nubelo

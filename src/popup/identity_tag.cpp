@@ -1,0 +1,37 @@
+#include "popup/identity_tag.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "stacking/roster.h"
+
+namespace nubelo {
+namespace {
+
+constexpr long long kUnitsPerSecond = 100000;  // five decimals
+
+// The five decimals of the reading, in units of 1e-5 s, within its second.
+long long FractionUnits(const LocalTime& now) {
+    const float seconds = static_cast<float>(now.secondsSinceMidnight);
+    // Exact: a float times 1e5 fits a double's mantissa. Halves go up, as the
+    // "#0.00000" format rounds.
+    const double units = std::floor(static_cast<double>(seconds) * kUnitsPerSecond + 0.5);
+    const long long whole = (now.hour * 3600LL + now.minute * 60LL + now.second) * kUnitsPerSecond;
+    const long long fraction = static_cast<long long>(units) - whole;
+    if (fraction >= kUnitsPerSecond) return kUnitsPerSecond - 1;  // would carry
+    if (fraction < 0) return 0;
+    return fraction;
+}
+
+}  // namespace
+
+std::u16string IdentityTag(const LocalTime& now) {
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%05lld", now.year % 10000, now.month % 100,
+                  now.day % 100, now.hour % 100, now.minute % 100, now.second % 100, FractionUnits(now));
+    std::u16string tag(kTagPrefix);
+    for (const char* c = stamp; *c; ++c) tag += static_cast<char16_t>(*c);
+    return tag;
+}
+
+}  // namespace nubelo

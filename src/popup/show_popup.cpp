@@ -1,0 +1,39 @@
+#include "popup/show_popup.h"
+
+#include <exception>
+#include <memory>
+
+#include "popup/frm_popup.h"
+
+namespace nubelo {
+namespace {
+std::u16string Widen(const char* text) {
+    std::u16string out;
+    for (const char* c = text; *c; ++c) out += static_cast<char16_t>(static_cast<unsigned char>(*c));
+    return out;
+}
+}  // namespace
+
+bool ShowPopup(Desktop& desktop, Toolkit& toolkit, const ThreadStatePtr& state, std::u16string* error) {
+    auto fail = [&](const std::u16string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    try {
+        if (!state) return fail(u"No thread state.");
+        // Modal exactly for VARIANT_TRUE; 1 and every other value are modeless.
+        const bool modal = state->request.ModalForm == -1;
+        auto popup = std::make_shared<frmPopup>(desktop, state);
+        PopupWindow* window = popup->Attach(toolkit);
+        if (!window) return fail(u"The popup window could not be created.");
+        if (!toolkit.Show(*window, modal)) return fail(u"The popup window could not be shown.");
+        // The window keeps the popup alive from here until it has closed.
+        return true;
+    } catch (const std::exception& e) {
+        return fail(u"The popup could not be shown: " + Widen(e.what()));
+    } catch (...) {
+        return fail(u"The popup could not be shown.");
+    }
+}
+
+}  // namespace nubelo
