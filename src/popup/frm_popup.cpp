@@ -18,6 +18,7 @@ constexpr int32_t kMinimumHeight = 1230;
 constexpr int32_t kMinimumWidth = 5160;
 
 // A load step, tick or click step that fails is skipped; the next one runs.
+// No exception reaches the toolkit from any handler.
 template <class F>
 void Step(F&& f) noexcept {
     try {
@@ -127,13 +128,15 @@ void frmPopup::OnResize() {
 void frmPopup::OnTimer(TimerId timer) {
     if (!window_) return;
     auto keep = shared_from_this();
-    switch (timer) {
-    case TimerId::Display: SlideInStep(); break;
-    case TimerId::Close: AutoCloseTick(); break;
-    case TimerId::Move: RestackTick(); break;
-    case TimerId::MoveDown: Step([&] { stacking_->MoveDownTick(); }); break;
-    case TimerId::LabelBlink: break;  // designed without behaviour
-    }
+    Step([&] {
+        switch (timer) {
+        case TimerId::Display: SlideInStep(); break;
+        case TimerId::Close: AutoCloseTick(); break;
+        case TimerId::Move: RestackTick(); break;
+        case TimerId::MoveDown: stacking_->MoveDownTick(); break;
+        case TimerId::LabelBlink: break;  // designed without behaviour
+        }
+    });
 }
 
 void frmPopup::SlideInStep() {
@@ -177,11 +180,13 @@ void frmPopup::RestackTick() {
 void frmPopup::OnClick(Control control) {
     if (!window_) return;
     auto keep = shared_from_this();
-    switch (control) {
-    case Control::Ok: CloseWith(kOkClick); break;
-    case Control::Exit: CloseWith(kExit); break;
-    default: DLLClickEvent(); break;
-    }
+    Step([&] {
+        switch (control) {
+        case Control::Ok: CloseWith(kOkClick); break;
+        case Control::Exit: CloseWith(kExit); break;
+        default: DLLClickEvent(); break;
+        }
+    });
 }
 
 void frmPopup::DLLClickEvent() {
@@ -208,7 +213,7 @@ void frmPopup::OnClose() {
     // A popup that closes before its slide-in ends no longer holds its
     // thread's sliding-in state: its siblings re-stack again.
     StopSlidingIn();
-    FillReasonAtClose(state_->ClosedBy);
+    Step([&] { FillReasonAtClose(state_->ClosedBy); });
 }
 
 void frmPopup::OnDestroy() {

@@ -38,8 +38,11 @@ void Thread::Post(std::function<void()> fn) {
 bool Thread::Run(std::function<void()> fn, uint64_t maxMs) {
     auto done = std::make_shared<bool>(false);
     Post([fn = std::move(fn), done] {
+        struct Mark {  // also when fn throws: the dispatch records the error
+            std::shared_ptr<bool> done;
+            ~Mark() { *done = true; }
+        } mark{done};
         fn();
-        *done = true;
     });
     return world_.RunUntil([done] { return *done; }, maxMs);
 }
