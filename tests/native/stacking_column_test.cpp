@@ -1,0 +1,190 @@
+// The shared column end to end on the simulated desktop: real popups shown by
+// several threads and processes, arriving, timing out, killed and crowding in
+// at the same moment, with nothing between them but the window system.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "popup/show_popup.h"
+#include "stacking/roster.h"
+#include "stacking_support.h"
+
+namespace nubelo {
+namespace {
+
+struct Live {
+    std::u16string title;
+    WindowHandle handle;
+    PixelRect rect;
+};
+
+// The shown popups in roster order, oldest first.
+std::vector<Live> LivePopups(const sim::World& world) {
+    std::vector<Live> live;
+    for (sim::SimPopupWindow* p : world.Popups()) {
+        auto view = world.Window(p->HandleValue());
+        if (!view || !CarriesTag(view->title)) continue;
+        live.push_back({view->title, view->handle, view->rect});
+    }
+    std::sort(live.begin(), live.end(), [](const Live& a, const Live& b) {
+        return a.title + u'\0' + HandleText(a.handle) < b.title + u'\0' + HandleText(b.handle);
+    });
+    return live;
+}
+
+// The column as every popup must compute it: from the bottom of the work
+// area, oldest lowest, each on the one before, right edges on its width.
+::testing::AssertionResult IsSettledColumn(const sim::World& world) {
+    const PixelRect area = world.WorkArea();
+    const int right = area.right - area.left, bottom = area.bottom - area.top;
+    int y = bottom;
+    std::ostringstream wrong;
+    for (const Live& p : LivePopups(world)) {
+        const int height = p.rect.bottom - p.rect.top, width = p.rect.right - p.rect.left;
+        const PixelRect slot{right - width, y - height, right, y};
+        if (p.rect != slot) {
+            wrong << "popup " << p.handle << " at (" << p.rect.left << "," << p.rect.top << ")-(" << p.rect.right
+                  << "," << p.rect.bottom << "), its slot is (" << slot.left << "," << slot.top << ")-("
+                  << slot.right << "," << slot.bottom << "); ";
+        }
+        y -= height;
+    }
+    if (wrong.str().empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << wrong.str();
+}
+
+void Show(sim::Thread& t, int seconds, int heightTwips = 0) {
+    t.Post([&t, seconds, heightTwips] {
+        t.State()->request.DisplayTimeSeconds = seconds;
+        t.State()->request.PopupHeight = heightTwips;
+        ShowPopup(t.Desktop(), t.Toolkit(), t.State(), nullptr);
+    });
+}
+
+TEST(Column, ThreeProcessesArrivingAndClosingKeepOneColumn) {
+    sim::World world;
+    sim::Thread* hosts[] = {&world.AddThread(), &world.AddThread(), &world.AddThread()};
+    // Staggered arrivals of mixed heights and lifetimes across the processes.
+    const struct {
+        uint64_t at;
+        int host, seconds, height;
+    } arrivals[] = {
+        {0, 0, 4, 0},      {150, 1, 9, 1500},  {700, 2, 2, 0},     {1300, 0, 8, 2000},
+        {1900, 1, 12, 0},  {2600, 2, 5, 1300}, {3300, 0, 3, 0},
+    };
+    uint64_t now = 0;
+    for (const auto& a : arrivals) {
+        world.Advance(a.at - now);
+        now = a.at;
+        Show(*hosts[a.host], a.seconds, a.height);
+    }
+    // Check the column at quiet moments: after the last arrival has slid in,
+    // and after the closes that follow.
+    for (const uint64_t at : {4000u, 5600u, 7500u, 10000u, 13000u, 16000u}) {
+        world.Advance(at - now);
+        now = at;
+        SCOPED_TRACE("at " + std::to_string(at) + " ms");
+        EXPECT_TRUE(IsSettledColumn(world));
+        EXPECT_LE(LivePopups(world).size(), 4u);
+    }
+    EXPECT_TRUE(world.Errors().empty());
+}
+
+TEST(Column, FifthPopupClosesTheOldestAndTheOthersMakeRoom) {
+    sim::World world;
+    sim::Thread& a = world.AddThread();
+    sim::Thread& b = world.AddThread();
+    for (int k = 0; k < 4; ++k) {
+        Show(k % 2 ? b : a, 0);
+        world.Advance(600);
+    }
+    ASSERT_EQ(LivePopups(world).size(), 4u);
+    ASSERT_TRUE(IsSettledColumn(world));
+    const WindowHandle oldest = LivePopups(world)[0].handle;
+
+    Show(b, 0);
+    world.Advance(1000);
+    const std::vector<Live> live = LivePopups(world);
+    EXPECT_EQ(live.size(), 4u);
+    EXPECT_FALSE(world.Window(oldest)) << "the oldest was asked to close";
+    EXPECT_TRUE(IsSettledColumn(world));
+}
+
+TEST(Column, PopupsLoadedAtTheSameMomentInManyProcessesSettleToFour) {
+    // Each lists the others before any carries the tag, so none asks another
+    // to close; those older than the four newest then leave by themselves.
+    sim::World world;
+    std::vector<sim::Thread*> hosts;
+    for (int k = 0; k < 8; ++k) hosts.push_back(&world.AddThread());
+    for (sim::Thread* h : hosts) Show(*h, 0);  // untimed: only closes remove them
+    world.Advance(3000);
+    EXPECT_EQ(LivePopups(world).size(), 4u);
+    EXPECT_TRUE(IsSettledColumn(world));
+    EXPECT_TRUE(world.Errors().empty());
+}
+
+TEST(Column, KilledPeersGapClosesAtTheNextReStack) {
+    sim::World world;
+    sim::Thread* hosts[] = {&world.AddThread(), &world.AddThread(), &world.AddThread()};
+    for (sim::Thread* h : hosts) {
+        Show(*h, 0);
+        world.Advance(600);
+    }
+    ASSERT_EQ(LivePopups(world).size(), 3u);
+    world.KillProcess(hosts[1]->process());
+    ASSERT_EQ(LivePopups(world).size(), 2u);
+    EXPECT_FALSE(IsSettledColumn(world)) << "the middle popup's slot is empty";
+    world.Advance(200);
+    EXPECT_TRUE(IsSettledColumn(world)) << "the newest sits on the oldest again";
+    EXPECT_TRUE(world.Errors().empty());
+}
+
+TEST(Column, SettledColumnCostsOneWalkPerThreadPerPeriodAndNoMoves) {
+    sim::World world;
+    sim::Thread& a = world.AddThread();
+    sim::Thread& b = world.AddThread();
+    for (int k = 0; k < 4; ++k) {
+        Show(k < 3 ? a : b, 0);
+        world.Advance(600);
+    }
+    world.Advance(500);
+    ASSERT_TRUE(IsSettledColumn(world));
+    const sim::CallCounts before = a.Counters();
+    world.Advance(2000);
+    const uint64_t walks = a.Counters().walks - before.walks;
+    EXPECT_GE(walks, 19u);
+    EXPECT_LE(walks, 21u) << "three popups of one thread walk once a period between them";
+    EXPECT_EQ(a.Counters().movesChanged + a.Counters().movesUnchanged,
+              before.movesChanged + before.movesUnchanged)
+        << "nothing in a settled column is moved";
+    EXPECT_TRUE(IsSettledColumn(world));
+}
+
+TEST(Column, HungPeerDoesNotHoldUpTheColumn) {
+    // The peer's thread stops pumping with its popup in the column; ours keep
+    // arriving, re-stacking it with the rest and timing out on time.
+    sim::World world;
+    sim::Thread& peer = world.AddThread();
+    sim::Thread& host = world.AddThread();
+    Show(peer, 0);
+    world.Advance(600);
+    peer.SetHung(true);
+    Show(host, 1);
+    world.Advance(700);
+    EXPECT_EQ(LivePopups(world).size(), 2u);
+    EXPECT_TRUE(IsSettledColumn(world));
+    world.Advance(1000);
+    ASSERT_EQ(LivePopups(world).size(), 1u) << "ours timed out while the peer hung";
+    EXPECT_EQ(world.Window(LivePopups(world)[0].handle)->threadId, peer.Id());
+    EXPECT_TRUE(IsSettledColumn(world));
+    peer.SetHung(false);
+    world.Advance(500);
+    EXPECT_EQ(LivePopups(world).size(), 1u);
+    EXPECT_TRUE(world.Errors().empty());
+}
+
+}  // namespace
+}  // namespace nubelo
