@@ -101,26 +101,59 @@ RECT OnScreen(HWND window, const RECT& area) {
     return visible;
 }
 
-}  // namespace
-
-void PaintPopup(HDC dc, HWND window, const RECT& area, const PaintStyle& style, const PopupControls& controls) {
+// Draws the visible part of area through a buffer of that size, or straight
+// into dc when there is no memory for one.
+void PaintVisiblePart(HDC dc, HDC buffer, HWND window, const RECT& area, const PaintStyle& style,
+                      const PopupControls& controls) {
     const RECT part = OnScreen(window, area);
     if (::IsRectEmpty(&part)) return;
     const int width = part.right - part.left, height = part.bottom - part.top;
-    unique_hdc buffer(::CreateCompatibleDC(dc));
     unique_hbitmap bitmap(buffer ? ::CreateCompatibleBitmap(dc, width, height) : nullptr);
     if (!bitmap) {
-        DrawAll(dc, part, style, controls);  // no memory for the buffer: draw in place
+        DrawAll(dc, part, style, controls);
         return;
     }
-    {
-        ScopedSelect selected(buffer.get(), bitmap.get());
-        // The buffer's pixel (0, 0) is the part's top-left corner.
-        ::SetViewportOrgEx(buffer.get(), -part.left, -part.top, nullptr);
-        DrawAll(buffer.get(), part, style, controls);
-        ::SetViewportOrgEx(buffer.get(), 0, 0, nullptr);
-        ::BitBlt(dc, part.left, part.top, width, height, buffer.get(), 0, 0, SRCCOPY);
+    ScopedSelect selected(buffer, bitmap.get());
+    // The buffer's pixel (0, 0) is the part's top-left corner.
+    ::SetViewportOrgEx(buffer, -part.left, -part.top, nullptr);
+    DrawAll(buffer, part, style, controls);
+    ::SetViewportOrgEx(buffer, 0, 0, nullptr);
+    ::BitBlt(dc, part.left, part.top, width, height, buffer, 0, 0, SRCCOPY);
+}
+
+}  // namespace
+
+void PopupCanvas::Paint(HDC dc, HWND window, const RECT& area, const PaintStyle& style,
+                        const PopupControls& controls) {
+    // A window of ordinary size keeps its whole picture; one far larger than
+    // any screen (a host may ask for any size) is drawn where it shows.
+    constexpr LONG kMaxKeptSide = 4096;
+    RECT client{};
+    ::GetClientRect(window, &client);
+    const SIZE size{client.right, client.bottom};
+    if (size.cx <= 0 || size.cy <= 0) return;
+    unique_hdc buffer(::CreateCompatibleDC(dc));
+    if (size.cx > kMaxKeptSide || size.cy > kMaxKeptSide || !buffer) {
+        frame_.reset();
+        PaintVisiblePart(dc, buffer.get(), window, area, style, controls);
+        return;
     }
+    if (!frame_ || size.cx != size_.cx || size.cy != size_.cy) {
+        frame_.reset(::CreateCompatibleBitmap(dc, size.cx, size.cy));
+        size_ = size;
+        dirty_ = true;
+        if (!frame_) {
+            PaintVisiblePart(dc, buffer.get(), window, area, style, controls);
+            return;
+        }
+    }
+    ScopedSelect selected(buffer.get(), frame_.get());
+    if (dirty_) {
+        DrawAll(buffer.get(), client, style, controls);
+        dirty_ = false;
+    }
+    ::BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, buffer.get(), area.left,
+             area.top, SRCCOPY);
 }
 
 }  // namespace nubelo::win32

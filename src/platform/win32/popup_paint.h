@@ -7,6 +7,7 @@
 
 #include "platform/desktop.h"
 #include "platform/win32/popup_controls.h"
+#include "platform/win32/unique_handle.h"
 
 namespace nubelo::win32 {
 
@@ -17,7 +18,20 @@ struct PaintStyle {
     HFONT bodyFont;
 };
 
-// Paints area (client pixels) of window into dc.
-void PaintPopup(HDC dc, HWND window, const RECT& area, const PaintStyle& style, const PopupControls& controls);
+// The popup's picture, drawn once per change of its content and copied to
+// the screen from there: moves and uncovering cost a copy, not a new layout
+// of the texts (a body of a megabyte takes tens of milliseconds to lay out).
+class PopupCanvas {
+public:
+    // The content has changed: the next paint draws it afresh.
+    void Invalidate() { dirty_ = true; }
+    // Paints area (client pixels) of window into dc.
+    void Paint(HDC dc, HWND window, const RECT& area, const PaintStyle& style, const PopupControls& controls);
+
+private:
+    unique_hbitmap frame_;
+    SIZE size_{};
+    bool dirty_ = true;
+};
 
 }  // namespace nubelo::win32

@@ -338,6 +338,7 @@ bool Win32PopupWindow::PointerOverExit() const {
 // ---------------------------------------------------------------- painting
 
 void Win32PopupWindow::Invalidate() {
+    canvas_.Invalidate();
     if (hwnd_) ::InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
@@ -345,7 +346,7 @@ void Win32PopupWindow::Paint() {
     PaintScope paint(hwnd_);
     if (!paint.dc()) return;
     const PaintStyle style{backColor_, backgroundPicture_.get(), headerFont_.get(), bodyFont_.get()};
-    PaintPopup(paint.dc(), hwnd_, paint.area(), style, controls_);
+    canvas_.Paint(paint.dc(), hwnd_, paint.area(), style, controls_);
 }
 
 // ---------------------------------------------------------------- messages

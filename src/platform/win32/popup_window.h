@@ -21,6 +21,7 @@
 #include "platform/desktop.h"
 #include "platform/long_timer.h"
 #include "platform/win32/popup_controls.h"
+#include "platform/win32/popup_paint.h"
 #include "platform/win32/unique_handle.h"
 
 namespace nubelo::win32 {
@@ -96,6 +97,7 @@ private:
     PictureRef backgroundPicture_;
     PictureRef windowIcon_;
     PopupControls controls_;
+    PopupCanvas canvas_;
     unique_hfont headerFont_;
     unique_hfont bodyFont_;
     std::map<std::string, PictureRef> stockPictures_;

@@ -21,8 +21,8 @@ int ScreenPixelsPerInch() {
 double TwipsPerPixel() { return 1440.0 / ScreenPixelsPerInch(); }
 
 int ScaledForScreen(int pixelsAt96) {
-    // Halves round up, as the artwork's images for each scale are sized.
-    return int(std::lround(double(pixelsAt96) * ScreenPixelsPerInch() / 96.0));
+    // Halves to even, as the artwork's images for each scale are sized.
+    return int(std::nearbyint(double(pixelsAt96) * ScreenPixelsPerInch() / 96.0));
 }
 
 int TwipsToPixels(double twips) {
