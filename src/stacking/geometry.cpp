@@ -3,6 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "stacking/nearest.h"
+
 namespace nubelo {
 namespace {
 
@@ -15,8 +17,7 @@ int32_t Difference(int32_t a, int32_t b) {
 }  // namespace
 
 int32_t Nearest32(double v) {
-    // The default rounding mode sends halves to even.
-    const double r = std::nearbyint(v);
+    const double r = RoundHalfEven(v);
     if (!(r >= INT32_MIN && r <= INT32_MAX)) throw std::range_error("not a 32-bit integer");
     return static_cast<int32_t>(r);
 }

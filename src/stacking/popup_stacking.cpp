@@ -192,10 +192,10 @@ void PopupStacking::ReOrderWindowPosition(bool fromTimer) {
 
     const uint64_t walkedAt = desktop_.MonotonicMs();
     ListAll();
-    if (fromTimer) {
-        state_.hasPeriodicListing = true;
-        state_.periodicListingMs = walkedAt;
-    }
+    // Only a periodic walk is shared. A closing popup's listing still holds
+    // the popup that is about to go, and would make a sibling count it.
+    state_.hasPeriodicListing = fromTimer;
+    state_.periodicListingMs = walkedAt;
     if (state_.WindowCount == -1) return;  // nothing carries the tag
 
     BuildSortedRoster(state_);

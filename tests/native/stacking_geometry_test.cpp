@@ -1,6 +1,7 @@
 // Twips and pixels, the work area and a window's normal rectangle.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <stdexcept>
 
@@ -16,7 +17,22 @@ TEST(Geometry, Nearest32_SendsHalvesToEven) {
     } cases[] = {{1.5, 2}, {2.5, 2}, {-1.5, -2}, {-2.5, -2}, {0.5, 0}, {2.4999, 2}, {2.5001, 3}, {-0.4, 0}};
     for (const auto& c : cases) EXPECT_EQ(Nearest32(c.v), c.expected) << "nearest(" << c.v << ")";
     EXPECT_THROW(Nearest32(3e9), std::range_error);
+    EXPECT_EQ(Nearest32(-2147483648.4), INT32_MIN);
     EXPECT_THROW(Nearest32(std::nan("")), std::range_error);
+}
+
+TEST(Geometry, Nearest32_DoesNotDependOnTheRoundingModeAHostMayHaveSet) {
+    const int saved = std::fegetround();
+    for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        std::fesetround(mode);
+        const int32_t results[] = {Nearest32(2.5), Nearest32(3.5), Nearest32(-2.5), Nearest32(2.4), Nearest32(-2.6)};
+        std::fesetround(saved);
+        EXPECT_EQ(results[0], 2);
+        EXPECT_EQ(results[1], 4);
+        EXPECT_EQ(results[2], -2);
+        EXPECT_EQ(results[3], 2);
+        EXPECT_EQ(results[4], -3);
+    }
 }
 
 TEST(Geometry, WorkAreaInTwips_ConvertsEachEdgeOnItsOwn) {

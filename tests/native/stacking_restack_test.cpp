@@ -126,18 +126,20 @@ TEST(Restack, PopupsOfOneThreadShareOneWalkPerPeriod) {
     EXPECT_EQ(c.own.Counters().movesUnchanged, 0u);
     EXPECT_EQ(c.RectOf(popups[2].Handle()).top, 1040 - 5 * 82);
 
-    // Right after a walk a periodic re-stack shares it; a closing popup's
-    // re-stack always walks, and a load's listing (which lacks the loading
-    // popup) is never shared.
+    // Right after a walk a periodic re-stack shares it. A closing popup's
+    // re-stack always walks, and neither its listing (which still holds the
+    // closing popup) nor a load's (which lacks the loading one) is shared.
     const uint64_t at = c.own.Counters().walks;
     popups[0].stacking->ReOrderWindowPosition(true);
     EXPECT_EQ(c.own.Counters().walks, at) << "shared: popup 2 walked 20 ms ago";
     popups[1].stacking->ReOrderWindowPosition(false);
     EXPECT_EQ(c.own.Counters().walks, at + 1);
+    popups[0].stacking->ReOrderWindowPosition(true);
+    EXPECT_EQ(c.own.Counters().walks, at + 2);
     OwnPopup loading = c.NewPopup();
     loading.stacking->ListOtherPopups();
     popups[2].stacking->ReOrderWindowPosition(true);
-    EXPECT_EQ(c.own.Counters().walks, at + 3);
+    EXPECT_EQ(c.own.Counters().walks, at + 4);
 }
 
 struct CrowdCase {
