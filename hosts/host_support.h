@@ -1,0 +1,97 @@
+// What the small host programs share: Unicode arguments, line output that
+// reaches a Unix pipe under Wine at once, message pumping, and the popups'
+// windows as the window system lists them.
+#pragma once
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// The identity tag every shown popup carries in its title starts with this.
+inline const wchar_t kTagPrefix[] = L"Quorvanta Popup ";
+
+inline std::vector<std::wstring> Arguments() {
+    int count = 0;
+    wchar_t** list = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::wstring> result;
+    for (int i = 1; list && i < count; ++i) result.emplace_back(list[i]);
+    if (list) LocalFree(list);
+    return result;
+}
+
+inline std::string Utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    std::string out(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                        nullptr, nullptr);
+    return out;
+}
+
+// One line to stdout, flushed: the test scripts read it while we run.
+template <class... Args>
+void Line(const char* format, Args... args) {
+    std::printf(format, args...);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+inline std::wstring TitleOf(HWND window) {
+    wchar_t title[256] = {};
+    const int n = GetWindowTextW(window, title, 256);
+    return std::wstring(title, n > 0 ? n : 0);
+}
+
+inline bool IsTagged(HWND window) {
+    wchar_t title[64] = {};
+    GetWindowTextW(window, title, 64);
+    return std::wcsncmp(title, kTagPrefix, std::wcslen(kTagPrefix)) == 0;
+}
+
+// Visible windows of the calling thread: its popups, once shown.
+inline std::vector<HWND> ThreadVisibleWindows() {
+    std::vector<HWND> found;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM list) -> BOOL {
+            if (IsWindowVisible(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Dispatches the thread's messages for up to waitMs.
+inline void PumpFor(DWORD waitMs) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, waitMs, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// Pumps until the thread has no visible window left; false on timeout.
+inline bool PumpUntilNoWindows(DWORD timeoutMs) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (!ThreadVisibleWindows().empty()) {
+        if (GetTickCount64() >= end) return false;
+        PumpFor(50);
+    }
+    return true;
+}
+
+inline std::string HrText(HRESULT hr) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
+    return text;
+}
+
+}  // namespace host

@@ -1,0 +1,182 @@
+// Looks at popups from outside their process, as another program on the
+// desktop would, for the end-to-end tests.
+//
+//   window_tool info        TIMEOUT   the newest settled popup's title, pixel size,
+//                                     task-bar styles, topmost flag and layer alpha
+//   window_tool close       TIMEOUT   posts WM_CLOSE to the newest settled popup
+//   window_tool exit-point  TIMEOUT   screen point at the centre of its close image
+//   window_tool wait-shown  TIMEOUT N waits until N popups have settled
+//   window_tool wait-gone   TIMEOUT   waits until no popup is left
+//   window_tool hold-focus  TIMEOUT   holds the foreground with a window of its own
+//                                     through a popup's whole life (closing it once
+//                                     it has settled) and says whether it kept it
+//
+// A popup has settled when it is visible and topmost: its slide-in is over.
+// Every wait polls with a bound (TIMEOUT seconds) and exits 2 when it runs out.
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host_support.h"
+
+namespace {
+
+std::vector<HWND> Popups() {
+    std::vector<HWND> found;
+    EnumWindows(
+        [](HWND window, LPARAM list) -> BOOL {
+            if (host::IsTagged(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+bool Settled(HWND window) {
+    return IsWindowVisible(window) && (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
+
+std::vector<HWND> SettledPopups() {
+    std::vector<HWND> settled;
+    for (HWND w : Popups())
+        if (Settled(w)) settled.push_back(w);
+    return settled;
+}
+
+// The newest popup has the greatest tag: the tags sort by creation time.
+HWND Newest(const std::vector<HWND>& windows) {
+    HWND newest = nullptr;
+    std::wstring newestTitle;
+    for (HWND w : windows) {
+        const std::wstring title = host::TitleOf(w);
+        if (!newest || title > newestTitle) newest = w, newestTitle = title;
+    }
+    return newest;
+}
+
+template <class Condition>
+bool WaitFor(DWORD timeoutMs, Condition done) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (!done()) {
+        if (GetTickCount64() >= end) return false;
+        host::PumpFor(20);
+    }
+    return true;
+}
+
+HWND WaitSettled(DWORD timeoutMs, size_t count = 1) {
+    std::vector<HWND> settled;
+    WaitFor(timeoutMs, [&] { return (settled = SettledPopups()).size() >= count; });
+    return settled.size() >= count ? Newest(settled) : nullptr;
+}
+
+int Info(DWORD timeoutMs) {
+    HWND w = WaitSettled(timeoutMs);
+    if (!w) return host::Line("TIMEOUT"), 2;
+    RECT r{};
+    GetWindowRect(w, &r);
+    const LONG ex = GetWindowLongW(w, GWL_EXSTYLE);
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    const bool layered = (ex & WS_EX_LAYERED) && GetLayeredWindowAttributes(w, nullptr, &alpha, &flags);
+    const std::wstring title = host::TitleOf(w);
+    host::Line("TITLE=%s", host::Utf8(title).c_str());
+    host::Line("TITLE-LENGTH=%d", static_cast<int>(title.size()));
+    host::Line("SIZE=%ldx%ld", r.right - r.left, r.bottom - r.top);
+    host::Line("TOOLWINDOW=%d", (ex & WS_EX_TOOLWINDOW) ? 1 : 0);
+    host::Line("APPWINDOW=%d", (ex & WS_EX_APPWINDOW) ? 1 : 0);
+    host::Line("TOPMOST=%d", (ex & WS_EX_TOPMOST) ? 1 : 0);
+    if (layered && (flags & LWA_ALPHA)) host::Line("ALPHA=%d", alpha);
+    else host::Line("ALPHA=none");
+    return 0;
+}
+
+int Close(DWORD timeoutMs) {
+    HWND w = WaitSettled(timeoutMs);
+    if (!w) return host::Line("TIMEOUT"), 2;
+    PostMessageW(w, WM_CLOSE, 0, 0);
+    host::Line("CLOSE-POSTED");
+    return 0;
+}
+
+// The close image is 240 x 240 twips at the panel's top right: its centre
+// lies 240 twips in from the window's right edge and 180 twips down.
+int ExitPoint(DWORD timeoutMs) {
+    HWND w = WaitSettled(timeoutMs);
+    if (!w) return host::Line("TIMEOUT"), 2;
+    RECT r{};
+    GetWindowRect(w, &r);
+    HDC screen = GetDC(nullptr);
+    const double twipsPerPixel = 1440.0 / GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    const long x = r.right - static_cast<long>(240 / twipsPerPixel + 0.5);
+    const long y = r.top + static_cast<long>(180 / twipsPerPixel + 0.5);
+    host::Line("%ld %ld", x, y);
+    return 0;
+}
+
+int WaitShown(DWORD timeoutMs, size_t count) {
+    if (!WaitSettled(timeoutMs, count)) return host::Line("TIMEOUT"), 2;
+    host::Line("SHOWN=%u", static_cast<unsigned>(SettledPopups().size()));
+    return 0;
+}
+
+int WaitGone(DWORD timeoutMs) {
+    if (!WaitFor(timeoutMs, [] { return Popups().empty(); })) return host::Line("TIMEOUT"), 2;
+    host::Line("GONE");
+    return 0;
+}
+
+int HoldFocus(DWORD timeoutMs) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"NubeloFocusHolder";
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    RegisterClassW(&wc);
+    HWND own = CreateWindowExW(0, wc.lpszClassName, L"Focus holder", WS_OVERLAPPEDWINDOW, 100, 100,
+                               400, 300, nullptr, nullptr, wc.hInstance, nullptr);
+    ShowWindow(own, SW_SHOW);
+    SetForegroundWindow(own);
+    SetFocus(own);
+    if (!WaitFor(timeoutMs, [&] { return GetForegroundWindow() == own; }))
+        return host::Line("NO-FOREGROUND"), 3;
+    host::Line("READY");
+
+    // Watch from before the popup exists until it is gone again.
+    bool kept = true;
+    auto watch = [&] { kept = kept && GetForegroundWindow() == own; };
+    HWND popup = nullptr;
+    if (!WaitFor(timeoutMs, [&] { watch(); return (popup = Newest(SettledPopups())) != nullptr; }))
+        return host::Line("TIMEOUT"), 2;
+    PostMessageW(popup, WM_CLOSE, 0, 0);
+    if (!WaitFor(timeoutMs, [&] { watch(); return !IsWindow(popup); }))
+        return host::Line("TIMEOUT"), 2;
+    watch();
+    host::Line("FOREGROUND-KEPT=%d", kept ? 1 : 0);
+    DestroyWindow(own);
+    return 0;
+}
+
+}  // namespace
+
+int main() {
+    const std::vector<std::wstring> args = host::Arguments();
+    if (args.size() < 2) {
+        host::Line("usage: window_tool info|close|exit-point|wait-shown|wait-gone|hold-focus TIMEOUT [N]");
+        return 64;
+    }
+    const std::wstring& command = args[0];
+    const DWORD timeoutMs = static_cast<DWORD>(std::wcstol(args[1].c_str(), nullptr, 10)) * 1000;
+    if (command == L"info") return Info(timeoutMs);
+    if (command == L"close") return Close(timeoutMs);
+    if (command == L"exit-point") return ExitPoint(timeoutMs);
+    if (command == L"wait-shown")
+        return WaitShown(timeoutMs, args.size() > 2 ? std::wcstoul(args[2].c_str(), nullptr, 10) : 1);
+    if (command == L"wait-gone") return WaitGone(timeoutMs);
+    if (command == L"hold-focus") return HoldFocus(timeoutMs);
+    host::Line("unknown command");
+    return 64;
+}

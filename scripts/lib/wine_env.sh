@@ -1,0 +1,115 @@
+# Sourced by the scripts: a private X server and a private Wine prefix.
+#
+#   nubelo_wine_setup PREFIX_DIR [use-user-display]
+#       exports DISPLAY (own Xvfb unless asked to use the user's and one is
+#       set), WINEPREFIX, WINELOADER, WINEDEBUG, WINEDLLOVERRIDES and WINE;
+#       makes the prefix on first use and starts a persistent wineserver.
+#   nubelo_wine_teardown
+#       stops what setup started. Installed as an EXIT trap by setup.
+
+NUBELO_XVFB_PID=""
+NUBELO_XCOMPMGR_PID=""
+NUBELO_OWN_DISPLAY=0
+
+nubelo_wine_loader() {
+    # With the 32-bit loader installed, plain `wine` would pick it; the DLL
+    # and the test programs are 64-bit.
+    if [ -x /usr/lib/wine/wine64 ]; then
+        echo /usr/lib/wine/wine64
+    else
+        command -v wine64 || command -v wine
+    fi
+}
+
+nubelo_wineserver() {
+    if [ -x /usr/lib/wine/wineserver64 ]; then
+        echo /usr/lib/wine/wineserver64
+    elif [ -x /usr/lib/wine/wineserver ]; then
+        echo /usr/lib/wine/wineserver
+    else
+        command -v wineserver
+    fi
+}
+
+# Starts Xvfb on a display number it picks itself (-displayfd), so parallel
+# runs never collide.
+nubelo_start_xvfb() {
+    local numberfile
+    numberfile=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
+    NUBELO_XVFB_PID=$!
+    local i
+    for i in $(seq 1 200); do
+        if [ -s "$numberfile" ]; then break; fi
+        if ! kill -0 "$NUBELO_XVFB_PID" 2>/dev/null; then break; fi
+        sleep 0.05
+    done
+    if [ ! -s "$numberfile" ]; then
+        echo "Xvfb did not start" >&2
+        rm -f "$numberfile"
+        return 1
+    fi
+    export DISPLAY=":$(tr -d '[:space:]' <"$numberfile")"
+    rm -f "$numberfile"
+    NUBELO_OWN_DISPLAY=1
+}
+
+# A compositor draws layered windows blended (plain Xvfb draws them opaque).
+nubelo_start_compositor() {
+    if command -v xcompmgr >/dev/null; then
+        xcompmgr >/dev/null 2>&1 &
+        NUBELO_XCOMPMGR_PID=$!
+    fi
+}
+
+nubelo_wine_setup() {
+    local prefix=$1 use_user_display=${2:-}
+    if [ -n "$use_user_display" ] && [ -n "${DISPLAY:-}" ]; then
+        NUBELO_OWN_DISPLAY=0
+    else
+        nubelo_start_xvfb
+    fi
+    trap nubelo_wine_teardown EXIT
+
+    export WINELOADER WINE WINEPREFIX
+    WINELOADER=$(nubelo_wine_loader)
+    WINE=$WINELOADER
+    WINEPREFIX=$prefix
+    export WINEDEBUG=-all
+    # No Mono or Gecko installer dialogs, no menu entries on the host.
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        echo "Making the Wine prefix $WINEPREFIX"
+        "$WINE" wineboot -i >/dev/null 2>&1
+        "$(nubelo_wineserver)" -w
+    fi
+    # A wineserver, or a service of the prefix, started later by a test would
+    # inherit the test's output pipes and keep ctest waiting on them. Start
+    # them all now, detached: the persistent wineserver, the services that
+    # wineboot starts, and the desktop process and rpcss that the first
+    # program touching the desktop starts.
+    "$(nubelo_wineserver)" -p </dev/null >/dev/null 2>&1
+    "$WINE" wineboot </dev/null >/dev/null 2>&1
+    "$WINE" rundll32 user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1
+}
+
+nubelo_wine_teardown() {
+    if [ -n "${WINEPREFIX:-}" ]; then
+        "$(nubelo_wineserver)" -k >/dev/null 2>&1 || true
+    fi
+    if [ -n "$NUBELO_XCOMPMGR_PID" ]; then
+        kill "$NUBELO_XCOMPMGR_PID" 2>/dev/null || true
+        wait "$NUBELO_XCOMPMGR_PID" 2>/dev/null || true
+    fi
+    if [ -n "$NUBELO_XVFB_PID" ]; then
+        kill "$NUBELO_XVFB_PID" 2>/dev/null || true
+        wait "$NUBELO_XVFB_PID" 2>/dev/null || true
+    fi
+}
+
+# A Unix path as Wine's Z: drive sees it.
+nubelo_winpath() {
+    printf 'Z:%s' "$1" | tr / '\\'
+}

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what building, testing and demonstrating Nubelo needs on Debian 12.
+# Safe to run again: when everything is present it returns at once.
+set -euo pipefail
+
+packages=(
+    cmake make g++ libgtest-dev libgmock-dev              # native build and tests
+    mingw-w64 g++-mingw-w64-x86-64 mingw-w64-tools         # the cross build, widl
+    wine wine64 libwine-dev fonts-wine                     # running it; oaidl.idl
+    xvfb xauth x11-utils x11-apps x11-xserver-utils        # a private X display
+    xdotool xcompmgr imagemagick                           # real clicks, blending, screenshots
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$package")
+    fi
+done
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+    sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update
+"${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" </dev/null

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs every test: the native tests against the simulated desktop, then the
+# DLL's end-to-end tests under Wine on a private X display and Wine prefix.
+# Exits non-zero when anything fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=${NUBELO_JOBS:-4}
+
+bash scripts/setup.sh
+
+echo "== Native build and tests"
+cmake --preset native
+cmake --build --preset native -j "$jobs"
+native_status=0
+ctest --preset native -j "$jobs" || native_status=$?
+
+echo "== MinGW-w64 build"
+cmake --preset mingw64
+cmake --build --preset mingw64 -j "$jobs"
+
+echo "== Tests under Wine"
+source scripts/lib/wine_env.sh
+nubelo_wine_setup "$root/build/wine/test"
+wine_status=0
+ctest --preset mingw64 || wine_status=$?
+
+if [ "$native_status" -ne 0 ] || [ "$wine_status" -ne 0 ]; then
+    echo "FAILED: native tests exit $native_status, Wine tests exit $wine_status"
+    exit 1
+fi
+echo "All tests passed."

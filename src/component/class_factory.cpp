@@ -1,0 +1,80 @@
+#include "component/class_factory.h"
+
+#include <atomic>
+#include <iterator>
+#include <new>
+
+#include "component/com_guard.h"
+#include "component/display.h"
+#include "component/module.h"
+#include "nubelo.h"
+
+namespace nubelo::component {
+namespace {
+
+struct CreatableClass {
+    const CLSID* clsid;
+    HRESULT (*create)(REFIID iid, void** result);
+};
+
+const CreatableClass kClasses[] = {
+    {&CLSID_Display, &Display::Create},
+};
+
+class ClassFactory final : public IClassFactory {
+public:
+    explicit ClassFactory(const CreatableClass& entry) : entry_(entry) { ObjectCreated(); }
+    ~ClassFactory() { ObjectDestroyed(); }
+    ClassFactory(const ClassFactory&) = delete;
+    ClassFactory& operator=(const ClassFactory&) = delete;
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** result) override {
+        if (!result) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
+            *result = static_cast<IClassFactory*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *result = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+    STDMETHODIMP_(ULONG) Release() override {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** result) override {
+        if (!result) return E_POINTER;
+        *result = nullptr;
+        if (outer) return CLASS_E_NOAGGREGATION;
+        return Guarded([&] { return entry_.create(iid, result); });
+    }
+    STDMETHODIMP LockServer(BOOL lock) override {
+        component::LockServer(lock != FALSE);
+        return S_OK;
+    }
+
+private:
+    const CreatableClass& entry_;
+    std::atomic<ULONG> refs_{1};
+};
+
+}  // namespace
+
+HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** result) {
+    if (!result) return E_POINTER;
+    *result = nullptr;
+    for (const CreatableClass& entry : kClasses) {
+        if (*entry.clsid != clsid) continue;
+        auto* factory = new (std::nothrow) ClassFactory(entry);
+        if (!factory) return E_OUTOFMEMORY;
+        const HRESULT hr = factory->QueryInterface(iid, result);
+        factory->Release();
+        return hr;
+    }
+    return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+}  // namespace nubelo::component

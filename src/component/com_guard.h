@@ -1,0 +1,33 @@
+// No C++ exception may cross a COM boundary: every method body runs inside
+// Guarded, which turns what escapes into an HRESULT.
+#pragma once
+
+#include <windows.h>
+
+#include <new>
+#include <string>
+
+namespace nubelo::component {
+
+template <class Body>
+HRESULT Guarded(Body&& body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+#define NUBELO_RETURN_IF_FAILED(expr)          \
+    do {                                       \
+        const HRESULT hr_checked_ = (expr);    \
+        if (FAILED(hr_checked_)) return hr_checked_; \
+    } while (0)
+
+// Sets the thread's error object to description (source "Nubelo.Display",
+// interface _Display) and returns failure, so late-bound callers see the text.
+HRESULT ReportError(HRESULT failure, const std::u16string& description) noexcept;
+
+}  // namespace nubelo::component

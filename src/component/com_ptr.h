@@ -1,0 +1,52 @@
+// A counted reference to a COM interface: released when it goes out of scope.
+#pragma once
+
+#include <unknwn.h>
+
+#include <utility>
+
+namespace nubelo::component {
+
+template <class T>
+class ComPtr {
+public:
+    ComPtr() = default;
+    // Takes over a reference the caller already holds.
+    static ComPtr Adopt(T* p) {
+        ComPtr r;
+        r.p_ = p;
+        return r;
+    }
+    // Adds a reference of its own.
+    static ComPtr Share(T* p) {
+        if (p) p->AddRef();
+        return Adopt(p);
+    }
+    ComPtr(const ComPtr& o) : p_(o.p_) {
+        if (p_) p_->AddRef();
+    }
+    ComPtr(ComPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    ComPtr& operator=(ComPtr o) noexcept {
+        std::swap(p_, o.p_);
+        return *this;
+    }
+    ~ComPtr() { reset(); }
+
+    T* get() const { return p_; }
+    T* operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    // For out parameters: drops the current reference first.
+    T** put() {
+        reset();
+        return &p_;
+    }
+    void reset() {
+        if (auto* p = std::exchange(p_, nullptr)) p->Release();
+    }
+    T* release() { return std::exchange(p_, nullptr); }
+
+private:
+    T* p_ = nullptr;
+};
+
+}  // namespace nubelo::component

@@ -1,0 +1,216 @@
+#include "component/display.h"
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "component/com_guard.h"
+#include "component/module.h"
+#include "component/thread_state_slot.h"
+#include "component/type_library.h"
+#include "platform/win32/win32_platform.h"
+#include "popup/show_popup.h"
+
+namespace nubelo::component {
+namespace {
+
+// A NULL BSTR is the empty string; the text is taken whole, embedded NULs
+// included, since its length is the BSTR's own and not a terminator's.
+std::u16string TextOf(BSTR text) {
+    if (!text) return {};
+    return std::u16string(reinterpret_cast<const char16_t*>(text), SysStringLen(text));
+}
+
+template <class T, class Store>
+HRESULT PutSetting(const T* value, Store store) noexcept {
+    if (!value) return E_POINTER;
+    return Guarded([&] {
+        store(CurrentThreadState()->request, *value);
+        return S_OK;
+    });
+}
+
+// Script engines hand a variable over as a reference to its VARIANT, which
+// the type information refuses for a typed by-reference parameter ("type
+// mismatch"). The arguments are passed on as copies of the values instead;
+// the puts only read, so nothing is lost by not writing back.
+class ValueArguments {
+public:
+    explicit ValueArguments(const DISPPARAMS& original) : params_(original) {
+        const UINT count = original.rgvarg ? original.cArgs : 0;
+        values_.resize(count);
+        owned_.resize(count, false);
+        for (UINT i = 0; i < count; ++i) {
+            VariantInit(&values_[i]);
+            VARIANT& argument = original.rgvarg[i];
+            if (V_VT(&argument) != (VT_BYREF | VT_VARIANT)) {
+                values_[i] = argument;  // shared, never cleared here
+                continue;
+            }
+            const HRESULT hr = VariantCopyInd(&values_[i], &argument);
+            if (FAILED(hr)) {
+                status_ = hr;
+                failedIndex_ = i;
+                break;
+            }
+            owned_[i] = true;
+        }
+        params_.rgvarg = count ? values_.data() : original.rgvarg;
+    }
+    ~ValueArguments() {
+        for (size_t i = 0; i < values_.size(); ++i)
+            if (owned_[i]) VariantClear(&values_[i]);
+    }
+    ValueArguments(const ValueArguments&) = delete;
+    ValueArguments& operator=(const ValueArguments&) = delete;
+
+    HRESULT Status(UINT* argumentError) const {
+        if (FAILED(status_) && argumentError) *argumentError = failedIndex_;
+        return status_;
+    }
+    DISPPARAMS* Params() { return &params_; }
+
+private:
+    DISPPARAMS params_;
+    std::vector<VARIANT> values_;
+    std::vector<bool> owned_;
+    HRESULT status_ = S_OK;
+    UINT failedIndex_ = 0;
+};
+
+}  // namespace
+
+Display::Display(ComPtr<ITypeInfo> typeInfo) : typeInfo_(std::move(typeInfo)) { ObjectCreated(); }
+Display::~Display() { ObjectDestroyed(); }
+
+HRESULT Display::Create(REFIID iid, void** result) {
+    if (!result) return E_POINTER;
+    *result = nullptr;
+    ComPtr<ITypeInfo> typeInfo;
+    NUBELO_RETURN_IF_FAILED(LoadDisplayTypeInfo(typeInfo.put()));
+    auto* display = new Display(std::move(typeInfo));
+    const HRESULT hr = display->QueryInterface(iid, result);
+    display->Release();
+    return hr;
+}
+
+STDMETHODIMP Display::QueryInterface(REFIID iid, void** result) {
+    if (!result) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID__Display) {
+        *result = static_cast<_Display*>(this);
+    } else if (iid == IID_ISupportErrorInfo) {
+        *result = static_cast<ISupportErrorInfo*>(this);
+    } else {
+        *result = nullptr;
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP_(ULONG) Display::AddRef() { return ++refs_; }
+
+STDMETHODIMP_(ULONG) Display::Release() {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+}
+
+STDMETHODIMP Display::GetTypeInfoCount(UINT* count) {
+    if (!count) return E_POINTER;
+    *count = 1;
+    return S_OK;
+}
+
+STDMETHODIMP Display::GetTypeInfo(UINT index, LCID, ITypeInfo** result) {
+    if (!result) return E_POINTER;
+    *result = nullptr;
+    if (index != 0) return DISP_E_BADINDEX;
+    *result = ComPtr<ITypeInfo>::Share(typeInfo_.get()).release();
+    return S_OK;
+}
+
+STDMETHODIMP Display::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+    if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+    return typeInfo_->GetIDsOfNames(names, count, ids);
+}
+
+STDMETHODIMP Display::Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params,
+                             VARIANT* result, EXCEPINFO* exception, UINT* argumentError) {
+    if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+    if (!params) return E_INVALIDARG;
+    return Guarded([&] {
+        ValueArguments arguments(*params);
+        NUBELO_RETURN_IF_FAILED(arguments.Status(argumentError));
+        return typeInfo_->Invoke(static_cast<_Display*>(this), id, flags, arguments.Params(), result,
+                                 exception, argumentError);
+    });
+}
+
+STDMETHODIMP Display::put_Icon(short* value) {
+    return PutSetting(value, [](PopupRequest& r, short v) { r.Icon = v; });
+}
+
+STDMETHODIMP Display::put_Header(BSTR* value) {
+    return PutSetting(value, [](PopupRequest& r, BSTR v) { r.Header = TextOf(v); });
+}
+
+STDMETHODIMP Display::put_Body(BSTR* value) {
+    return PutSetting(value, [](PopupRequest& r, BSTR v) { r.Body = TextOf(v); });
+}
+
+STDMETHODIMP Display::put_DisplayTimeSeconds(LONG* value) {
+    return PutSetting(value, [](PopupRequest& r, LONG v) { r.DisplayTimeSeconds = v; });
+}
+
+STDMETHODIMP Display::put_PopupHeight(LONG* value) {
+    return PutSetting(value, [](PopupRequest& r, LONG v) { r.PopupHeight = v; });
+}
+
+STDMETHODIMP Display::put_PopupWidth(LONG* value) {
+    return PutSetting(value, [](PopupRequest& r, LONG v) { r.PopupWidth = v; });
+}
+
+STDMETHODIMP Display::put_TransparencyLevel(short* value) {
+    return PutSetting(value, [](PopupRequest& r, short v) { r.TransparencyLevel = v; });
+}
+
+STDMETHODIMP Display::put_ModalForm(VARIANT_BOOL* value) {
+    return PutSetting(value, [](PopupRequest& r, VARIANT_BOOL v) { r.ModalForm = v; });
+}
+
+STDMETHODIMP Display::get_ClosedBy(BSTR* value) {
+    if (!value) return E_POINTER;
+    *value = nullptr;
+    return Guarded([&] {
+        const std::u16string& closedBy = CurrentThreadState()->ClosedBy;
+        BSTR copy = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(closedBy.data()),
+                                      static_cast<UINT>(closedBy.size()));
+        if (!copy) return E_OUTOFMEMORY;
+        *value = copy;
+        return S_OK;
+    });
+}
+
+STDMETHODIMP Display::Popup() {
+    SetErrorInfo(0, nullptr);
+    return Guarded([&] {
+        // A modal popup runs a message loop inside this call, and code run
+        // from it may release the host's last reference to this object.
+        const ComPtr<_Display> keepAlive = ComPtr<_Display>::Share(this);
+        std::u16string error;
+        if (ShowPopup(win32::SharedDesktop(), win32::SharedToolkit(), CurrentThreadState(), &error))
+            return S_OK;
+        if (error.empty()) error = u"The popup window could not be shown.";
+        return ReportError(E_FAIL, error);
+    });
+}
+
+STDMETHODIMP Display::InterfaceSupportsErrorInfo(REFIID iid) {
+    return iid == IID__Display ? S_OK : S_FALSE;
+}
+
+}  // namespace nubelo::component

@@ -1,0 +1,85 @@
+#include "component/thread_state_slot.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace nubelo::component {
+namespace {
+
+DWORD g_slot = TLS_OUT_OF_INDEXES;
+
+// Every live cell, so that unloading the module can free those of threads
+// that are still running. Touched only at a thread's first use and at its end.
+SRWLOCK g_cellsLock = SRWLOCK_INIT;
+std::vector<ThreadStatePtr*> g_cells;
+
+class CellsGuard {
+public:
+    CellsGuard() { AcquireSRWLockExclusive(&g_cellsLock); }
+    ~CellsGuard() { ReleaseSRWLockExclusive(&g_cellsLock); }
+    CellsGuard(const CellsGuard&) = delete;
+    CellsGuard& operator=(const CellsGuard&) = delete;
+};
+
+ThreadStatePtr* CallingThreadCell() {
+    if (g_slot == TLS_OUT_OF_INDEXES) return nullptr;
+    return static_cast<ThreadStatePtr*>(TlsGetValue(g_slot));
+}
+
+void Forget(ThreadStatePtr* cell) {
+    CellsGuard guard;
+    g_cells.erase(std::remove(g_cells.begin(), g_cells.end(), cell), g_cells.end());
+}
+
+}  // namespace
+
+bool OpenThreadStateSlot() {
+    g_slot = TlsAlloc();
+    return g_slot != TLS_OUT_OF_INDEXES;
+}
+
+void FreeCallingThreadState() {
+    ThreadStatePtr* cell = CallingThreadCell();
+    if (!cell) return;
+    TlsSetValue(g_slot, nullptr);
+    Forget(cell);
+    delete cell;
+}
+
+void CloseThreadStateSlot(bool unloading) {
+    if (g_slot == TLS_OUT_OF_INDEXES) return;
+    if (unloading) {
+        std::vector<ThreadStatePtr*> cells;
+        {
+            CellsGuard guard;
+            cells.swap(g_cells);
+        }
+        for (ThreadStatePtr* cell : cells) delete cell;
+    } else {
+        FreeCallingThreadState();
+    }
+    TlsFree(g_slot);
+    g_slot = TLS_OUT_OF_INDEXES;
+}
+
+ThreadStatePtr CurrentThreadState() {
+    if (ThreadStatePtr* cell = CallingThreadCell()) return *cell;
+    if (g_slot == TLS_OUT_OF_INDEXES) throw std::bad_alloc();
+
+    auto cell = std::make_unique<ThreadStatePtr>(std::make_shared<ThreadState>());
+    {
+        CellsGuard guard;
+        g_cells.push_back(cell.get());
+    }
+    if (!TlsSetValue(g_slot, cell.get())) {
+        Forget(cell.get());
+        throw std::bad_alloc();
+    }
+    return *cell.release();
+}
+
+}  // namespace nubelo::component

@@ -1,0 +1,141 @@
+// Bad input through the vtable of _Display, as a careless C++ host would
+// hand it over: NULL pointers, NULL and huge strings, and the extreme value
+// of every setting. Each case prints "ok" or "not ok"; the exit code counts
+// the failures.
+#include <windows.h>
+#include <oleauto.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "host_support.h"
+#include "nubelo.h"
+
+namespace {
+
+int g_failures = 0;
+
+void Check(bool passed, const char* what) {
+    host::Line("%s - %s", passed ? "ok" : "not ok", what);
+    if (!passed) ++g_failures;
+}
+
+// Every put and the get with a NULL pointer: E_POINTER, and no crash.
+void NullPointers(_Display* d) {
+    struct Case {
+        const char* name;
+        HRESULT (*call)(_Display*);
+    };
+    const Case cases[] = {
+        {"Icon(NULL) is E_POINTER", [](_Display* x) { return x->put_Icon(nullptr); }},
+        {"Header(NULL) is E_POINTER", [](_Display* x) { return x->put_Header(nullptr); }},
+        {"Body(NULL) is E_POINTER", [](_Display* x) { return x->put_Body(nullptr); }},
+        {"DisplayTimeSeconds(NULL) is E_POINTER", [](_Display* x) { return x->put_DisplayTimeSeconds(nullptr); }},
+        {"PopupHeight(NULL) is E_POINTER", [](_Display* x) { return x->put_PopupHeight(nullptr); }},
+        {"PopupWidth(NULL) is E_POINTER", [](_Display* x) { return x->put_PopupWidth(nullptr); }},
+        {"TransparencyLevel(NULL) is E_POINTER", [](_Display* x) { return x->put_TransparencyLevel(nullptr); }},
+        {"ModalForm(NULL) is E_POINTER", [](_Display* x) { return x->put_ModalForm(nullptr); }},
+        {"ClosedBy(NULL) is E_POINTER", [](_Display* x) { return x->get_ClosedBy(nullptr); }},
+    };
+    for (const Case& c : cases) Check(c.call(d) == E_POINTER, c.name);
+}
+
+std::wstring ClosedBy(_Display* d) {
+    BSTR text = nullptr;
+    if (FAILED(d->get_ClosedBy(&text))) return L"<failed>";
+    std::wstring result(text, SysStringLen(text));
+    SysFreeString(text);
+    return result;
+}
+
+// The thread's own popup windows, newest last.
+std::vector<HWND> ShownPopups() {
+    std::vector<HWND> popups;
+    for (HWND w : host::ThreadVisibleWindows())
+        if (host::IsTagged(w)) popups.push_back(w);
+    return popups;
+}
+
+void CloseAll() {
+    for (HWND w : host::ThreadVisibleWindows()) PostMessageW(w, WM_CLOSE, 0, 0);
+    Check(host::PumpUntilNoWindows(30000), "every popup closes when asked");
+}
+
+// A NULL put leaves the setting as it was: the width set before shows, and
+// the one-second time set before still closes the popup by itself.
+void NullPutChangesNothing(_Display* d) {
+    LONG width = 7200, seconds = 1;
+    d->put_PopupWidth(&width);
+    d->put_DisplayTimeSeconds(&seconds);
+    d->put_PopupWidth(nullptr);
+    d->put_DisplayTimeSeconds(nullptr);
+    Check(SUCCEEDED(d->Popup()), "Popup after NULL puts succeeds");
+    const std::vector<HWND> popups = ShownPopups();
+    RECT r{};
+    if (!popups.empty()) GetWindowRect(popups.back(), &r);
+    Check(r.right - r.left == 480, "the width set before the NULL put shows (7200 twips, 480 pixels)");
+    Check(host::PumpUntilNoWindows(30000), "the time set before the NULL put closes the popup");
+    Check(ClosedBy(d) == L"AUTOCLOSE", "and ClosedBy reads AUTOCLOSE");
+    width = 0;
+    d->put_PopupWidth(&width);
+}
+
+void Strings(_Display* d) {
+    BSTR none = nullptr;
+    Check(d->put_Header(&none) == S_OK, "a NULL BSTR Header is taken as empty");
+    Check(d->put_Body(&none) == S_OK, "a NULL BSTR Body is taken as empty");
+
+    // 1 MiB of text with NULs inside it.
+    std::wstring big(1 << 20, L'x');
+    for (size_t i = 0; i < big.size(); i += 997) big[i] = L'\0';
+    BSTR huge = SysAllocStringLen(big.data(), static_cast<UINT>(big.size()));
+    Check(d->put_Header(&huge) == S_OK, "a 1 MiB Header with embedded NULs is taken");
+    Check(d->put_Body(&huge) == S_OK, "a 1 MiB Body with embedded NULs is taken");
+    Check(SysStringLen(huge) == big.size() && huge[0] == L'\0', "the caller's text is left as it was");
+    SysFreeString(huge);
+    LONG seconds = 1;
+    d->put_DisplayTimeSeconds(&seconds);
+    Check(SUCCEEDED(d->Popup()), "Popup with the 1 MiB texts succeeds");
+    Check(!ShownPopups().empty(), "and a popup is shown");
+    Check(host::PumpUntilNoWindows(30000), "and it closes by itself");
+}
+
+// Every setting at one end of its range at once; the popup still shows.
+void Extremes(_Display* d, bool low) {
+    short small = low ? SHRT_MIN : SHRT_MAX;
+    LONG large = low ? LONG_MIN : LONG_MAX;
+    VARIANT_BOOL modal = low ? SHRT_MIN : SHRT_MAX;  // neither is -1: modeless
+    const bool allTaken = d->put_Icon(&small) == S_OK && d->put_DisplayTimeSeconds(&large) == S_OK &&
+                          d->put_PopupHeight(&large) == S_OK && d->put_PopupWidth(&large) == S_OK &&
+                          d->put_TransparencyLevel(&small) == S_OK && d->put_ModalForm(&modal) == S_OK;
+    Check(allTaken, low ? "the lowest values are taken" : "the highest values are taken");
+    const size_t before = ShownPopups().size();
+    Check(SUCCEEDED(d->Popup()), low ? "Popup at the lowest values succeeds" : "Popup at the highest values succeeds");
+    Check(ShownPopups().size() == before + 1, "and a popup is shown");
+}
+
+}  // namespace
+
+int main() {
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+    CLSID clsid{};
+    _Display* d = nullptr;
+    HRESULT hr = CLSIDFromProgID(L"Nubelo.Display", &clsid);
+    if (SUCCEEDED(hr))
+        hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID__Display,
+                              reinterpret_cast<void**>(&d));
+    Check(SUCCEEDED(hr), "Nubelo.Display is created");
+    if (d) {
+        NullPointers(d);
+        NullPutChangesNothing(d);
+        Strings(d);
+        Extremes(d, true);
+        Extremes(d, false);
+        CloseAll();
+        d->Release();
+    }
+    CoUninitialize();
+    host::Line("%d failure(s)", g_failures);
+    return g_failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,40 @@
+# Registration round trip: regsvr32 writes the class, its ProgID and the type
+# library; unregistering removes all of it, and succeeds a second time.
+source "$(dirname "$0")/lib.sh"
+dll=$(winpath "$NUBELO_DLL")
+
+# reg_value KEY [NAME]: the value's data, or nothing when absent.
+reg_value() {
+    local args=(/ve)
+    [ $# -gt 1 ] && args=(/v "$2")
+    "$WINE" reg query "$1" "${args[@]}" 2>/dev/null | tr -d '\r' |
+        sed -n 's/^ \{4\}.*REG_SZ \{4\}//p'
+}
+
+check_value() {
+    local got
+    got=$(reg_value "$1" ${3:+"$3"})
+    [ "${got,,}" = "${2,,}" ] || fail "$1 ${3:-(default)} is '$got', expected '$2'"
+    echo "ok - $1 ${3:-(default)} = $2"
+}
+
+key_exists() { "$WINE" reg query "$1" >/dev/null 2>&1; }
+
+"$WINE" regsvr32 /s "$dll" || fail "regsvr32 failed"
+check_value "HKCR\\CLSID\\$CLSID\\InprocServer32" "$dll"
+check_value "HKCR\\CLSID\\$CLSID\\InprocServer32" Apartment ThreadingModel
+check_value "HKCR\\CLSID\\$CLSID\\ProgID" Nubelo.Display
+check_value "HKCR\\CLSID\\$CLSID\\TypeLib" "$LIBID"
+check_value "HKCR\\Nubelo.Display\\CLSID" "$CLSID"
+check_value "HKCR\\TypeLib\\$LIBID\\1.0\\0\\win64" "$dll"
+check_value "HKCR\\Interface\\$IID" _Display
+check_value "HKCR\\Interface\\$IID\\ProxyStubClsid32" '{00020424-0000-0000-C000-000000000046}'
+check_value "HKCR\\Interface\\$IID\\TypeLib" "$LIBID"
+
+"$WINE" regsvr32 /u /s "$dll" || fail "unregistering failed"
+"$WINE" regsvr32 /u /s "$dll" || fail "unregistering a second time failed"
+echo "ok - unregistering succeeds twice"
+for key in "HKCR\\CLSID\\$CLSID" "HKCR\\Nubelo.Display" "HKCR\\TypeLib\\$LIBID" "HKCR\\Interface\\$IID"; do
+    key_exists "$key" && fail "$key is left after unregistering"
+    echo "ok - $key is gone"
+done
