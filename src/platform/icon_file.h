@@ -99,7 +99,7 @@ inline std::optional<IconImage> ReadDib(std::span<const uint8_t> image) {
 
 // The image of an icon file nearest to desiredSide x desiredSide pixels (the
 // deeper colour wins a tie, then the earlier entry); nullopt when the bytes
-// are no icon file or none of its images is whole.
+// are no icon file, are cut short, or none of its images is sound.
 inline std::optional<IconImage> ChooseIconImage(std::span<const uint8_t> file, int desiredSide) {
     using namespace icon_file_detail;
     if (file.size() < 6 || Le16(file, 0) != 0 || Le16(file, 2) != 1) return std::nullopt;
@@ -111,7 +111,9 @@ inline std::optional<IconImage> ChooseIconImage(std::span<const uint8_t> file, i
     for (uint32_t i = 0; i < count; ++i) {
         const size_t entry = 6 + size_t(i) * 16;
         const uint64_t size = Le32(file, entry + 8), offset = Le32(file, entry + 12);
-        if (size == 0 || offset < 6 || offset + size > file.size()) continue;
+        // An image reaching past the end: the file is cut short, not an icon.
+        if (offset + size > file.size()) return std::nullopt;
+        if (size == 0 || offset < 6) continue;
         const std::span<const uint8_t> bytes = file.subspan(size_t(offset), size_t(size));
         std::optional<IconImage> image = IsPng(bytes) ? ReadPng(bytes) : ReadDib(bytes);
         if (!image) continue;

@@ -76,6 +76,8 @@ std::vector<ChoiceCase> ChoiceCases() {
     const Bytes whole = IconFile({DibImage(32, 32, 32)});
     Bytes truncated = whole;
     truncated.pop_back();
+    Bytes lastImageCut = IconFile({DibImage(16, 16, 32), DibImage(48, 48, 32)});
+    lastImageCut.resize(lastImageCut.size() - 100);
     Bytes offsetPastEnd = whole;
     offsetPastEnd[18] = 0xFF;  // the first entry's offset, high bytes
     offsetPastEnd[19] = 0x7F;
@@ -93,6 +95,7 @@ std::vector<ChoiceCase> ChoiceCases() {
         {"an empty file", Bytes{}, 48, 0, 0},
         {"a cursor file", IconFile({DibImage(32, 32, 32)}, 2), 48, 0, 0},
         {"the last byte cut off", truncated, 48, 0, 0},
+        {"cut short inside its last image, though an earlier one is whole", lastImageCut, 16, 0, 0},
         {"an image offset past the end", offsetPastEnd, 48, 0, 0},
         {"more entries claimed than present", countTooLarge, 48, 0, 0},
         {"a header claiming a huge bitmap", IconFile({DibImage(4096, 4096, 1)}), 48, 0, 0},
