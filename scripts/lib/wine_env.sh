@@ -70,6 +70,7 @@ nubelo_wine_setup() {
         nubelo_start_xvfb
     fi
     trap nubelo_wine_teardown EXIT
+    trap 'exit 130' INT TERM HUP
 
     export WINELOADER WINE WINEPREFIX
     WINELOADER=$(nubelo_wine_loader)

@@ -24,6 +24,7 @@ cleanup() {
     rm -rf "$WORK"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
 
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 
@@ -36,6 +37,7 @@ fail() {
 start() {
     local name=$1
     shift
+    : >"$WORK/$name"  # there before anyone reads it
     "$@" >"$WORK/$name" 2>&1 &
     BACKGROUND+=($!)
     eval "PID_$name=$!"

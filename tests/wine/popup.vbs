@@ -16,7 +16,7 @@ d.TransparencyLevel = 0
 d.ModalForm = True
 
 icon = 2
-header = "VBScript: " & ChrW(8364) & " " & ChrW(20013) & ChrW(25991)
+header = "VBScript popup"
 body = "Set from variables; click the close image."
 seconds = 0
 height = 1500

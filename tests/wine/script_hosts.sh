@@ -5,7 +5,10 @@ source "$(dirname "$0")/lib.sh"
 script=$1
 
 start script "$WINE" cscript //nologo "$(winpath "$NUBELO_TEST_DIR/$script")"
-run point "$WINE" "$NUBELO_WINDOW_TOOL" exit-point 60
+if ! "$WINE" "$NUBELO_WINDOW_TOOL" exit-point 60 >"$WORK/point" 2>&1; then
+    show script
+    fail "$script: no popup settled on the screen"
+fi
 read -r x y < <(tr -d '\r' <"$WORK/point")
 # A click from the X server, as a user's would arrive. (mousemove --sync
 # hangs when the pointer is already there.)
