@@ -7,6 +7,8 @@ packages=(
     cmake make g++ libgtest-dev libgmock-dev              # native build and tests
     mingw-w64 g++-mingw-w64-x86-64 mingw-w64-tools         # the cross build, widl
     wine wine64 libwine-dev fonts-wine                     # running it; oaidl.idl
+    libxrender1 libxcomposite1 libxcursor1 libxfixes3      # X features Wine loads at run time
+    libxi6 libxinerama1 libxrandr2 libxxf86vm1
     xvfb xauth x11-utils x11-apps x11-xserver-utils        # a private X display
     xdotool xcompmgr imagemagick                           # real clicks, blending, screenshots
 )

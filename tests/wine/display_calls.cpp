@@ -1,7 +1,7 @@
-// Bad input through the vtable of _Display, as a careless C++ host would
-// hand it over: NULL pointers, NULL and huge strings, and the extreme value
-// of every setting. Each case prints "ok" or "not ok"; the exit code counts
-// the failures.
+// Calls through the vtable of _Display as C++ hosts make them: bad input as a
+// careless host would hand it over (NULL pointers, NULL and huge strings, the
+// extreme value of every setting), and two threads with separate state. Each
+// case prints "ok" or "not ok"; the exit code counts the failures.
 #include <windows.h>
 #include <oleauto.h>
 
@@ -101,6 +101,42 @@ void Strings(_Display* d) {
     Check(host::PumpUntilNoWindows(30000), "and it closes by itself");
 }
 
+HRESULT CreateDisplay(_Display** result) {
+    CLSID clsid{};
+    const HRESULT hr = CLSIDFromProgID(L"Nubelo.Display", &clsid);
+    if (FAILED(hr)) return hr;
+    return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID__Display,
+                            reinterpret_cast<void**>(result));
+}
+
+// A second thread starts from the initial values and writes its own close
+// reason; the first thread's stays as it was.
+DWORD WINAPI SecondThread(void*) {
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+    _Display* d = nullptr;
+    if (SUCCEEDED(CreateDisplay(&d))) {
+        Check(ClosedBy(d) == L"", "a second thread's ClosedBy starts empty");
+        Check(SUCCEEDED(d->Popup()), "a second thread's Popup succeeds");
+        Check(ClosedBy(d) == L"OKCLICK", "and its untimed popup presets OKCLICK on that thread");
+        for (HWND w : host::ThreadVisibleWindows()) PostMessageW(w, WM_CLOSE, 0, 0);
+        Check(host::PumpUntilNoWindows(30000), "the second thread's popup closes");
+        d->Release();
+    }
+    CoUninitialize();
+    return 0;
+}
+
+void Threads(_Display* d) {
+    const std::wstring before = ClosedBy(d);
+    HANDLE thread = CreateThread(nullptr, 0, SecondThread, nullptr, 0, nullptr);
+    Check(thread != nullptr, "a second thread starts");
+    if (!thread) return;
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, 60000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1)
+        host::PumpFor(0);
+    CloseHandle(thread);
+    Check(ClosedBy(d) == before, "the first thread's ClosedBy is untouched by the second's popup");
+}
+
 // Every setting at one end of its range at once; the popup still shows.
 void Extremes(_Display* d, bool low) {
     short small = low ? SHRT_MIN : SHRT_MAX;
@@ -119,17 +155,13 @@ void Extremes(_Display* d, bool low) {
 
 int main() {
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
-    CLSID clsid{};
     _Display* d = nullptr;
-    HRESULT hr = CLSIDFromProgID(L"Nubelo.Display", &clsid);
-    if (SUCCEEDED(hr))
-        hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID__Display,
-                              reinterpret_cast<void**>(&d));
-    Check(SUCCEEDED(hr), "Nubelo.Display is created");
+    Check(SUCCEEDED(CreateDisplay(&d)), "Nubelo.Display is created");
     if (d) {
         NullPointers(d);
         NullPutChangesNothing(d);
         Strings(d);
+        Threads(d);
         Extremes(d, true);
         Extremes(d, false);
         CloseAll();
