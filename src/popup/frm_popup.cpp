@@ -148,7 +148,7 @@ void frmPopup::SlideInStep() {
         const double top = w.Top();
         if (!SlideTakesStep(top, target)) return;
         w.SetTop(top - kSlideStepTwips);
-        finish = SlideArrived(w.Top(), target);
+        finish = SlideArrived(w.Top(), target) || ++slideSteps_ >= SlideStepLimit(w.Height());
     });
     if (finish) Finish();
 }
@@ -158,6 +158,7 @@ void frmPopup::SlideInStep() {
 void frmPopup::Finish() {
     PopupWindow& w = *window_;
     StopSlidingIn();
+    slideSteps_ = 0;  // a slide that the make-room step starts again counts afresh
     Step([&] { w.SetTop(stacking_->TargetTop()); });
     Step([&] { w.MakeTopmost(); });
     Step([&] { w.SetTimer(TimerId::Display, design::kDisplayPeriodMs, false); });

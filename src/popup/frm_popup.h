@@ -70,6 +70,7 @@ private:
     std::unique_ptr<PopupStacking> stacking_;
     uint64_t closePeriodMs_;
     bool countedSliding_ = false;  // this popup holds one of state.slidingInCount
+    int slideSteps_ = 0;           // steps of the slide under way
 };
 
 }  // namespace nubelo
