@@ -44,11 +44,14 @@ std::string ForeignWindowText(HWND h) {
 
 // A title read by the length query, kept for the copy that the walk makes
 // right after it, so that a window of another thread is read once, not
-// twice. Any other text query of the thread replaces or drops it. Plain data,
-// so the thread's copy needs no clean-up when the thread ends.
+// twice. Any other text query of the thread replaces or drops it, and it is
+// kept only briefly. Plain data, so the thread's copy needs no clean-up when
+// the thread ends.
 struct TitleRead {
+    static constexpr ULONGLONG kKeptMs = 50;
     HWND window = nullptr;
     bool held = false;
+    ULONGLONG readAt = 0;
     size_t length = 0;
     char text[512] = {};
 
@@ -56,10 +59,11 @@ struct TitleRead {
         held = title.size() <= sizeof text;
         if (!held) return;
         window = h;
+        readAt = ::GetTickCount64();
         length = title.size();
         std::memcpy(text, title.data(), length);
     }
-    bool Holds(HWND h) const { return held && window == h; }
+    bool Holds(HWND h) const { return held && window == h && ::GetTickCount64() - readAt <= kKeptMs; }
 };
 thread_local TitleRead lastTitleRead;
 
