@@ -80,12 +80,17 @@ nubelo_wine_setup() {
     # No Mono or Gecko installer dialogs, no menu entries on the host.
     export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
-    mkdir -p "$(dirname "$WINEPREFIX")"
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    # The marker is written only once the prefix is complete, so a creation
+    # that was interrupted is started again from scratch.
+    if [ ! -f "$WINEPREFIX/.nubelo-ready" ]; then
         echo "Making the Wine prefix $WINEPREFIX"
-        "$WINE" wineboot -i >/dev/null 2>&1
-        "$(nubelo_wineserver)" -w
+        rm -rf "$WINEPREFIX"
+        mkdir -p "$(dirname "$WINEPREFIX")"
+        timeout 600 "$WINE" wineboot -i </dev/null >/dev/null 2>&1
+        timeout 120 "$(nubelo_wineserver)" -w
+        touch "$WINEPREFIX/.nubelo-ready"
     fi
+    nubelo_wine_fonts
     # A wineserver, or a service of the prefix, started later by a test would
     # inherit the test's output pipes and keep ctest waiting on them. Start
     # them all now, detached: the persistent wineserver, the services that
@@ -94,6 +99,18 @@ nubelo_wine_setup() {
     "$(nubelo_wineserver)" -p </dev/null >/dev/null 2>&1
     "$WINE" wineboot </dev/null >/dev/null 2>&1
     "$WINE" rundll32 user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1
+}
+
+# Debian's Wine does not load the fonts it ships from its data folder, so a
+# request for Tahoma (the popup's font) would get another face. Copies in the
+# prefix's Fonts folder are found.
+nubelo_wine_fonts() {
+    local font fonts=$WINEPREFIX/drive_c/windows/Fonts
+    for font in /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf; do
+        if [ -f "$font" ] && [ -d "$fonts" ] && [ ! -f "$fonts/${font##*/}" ]; then
+            cp "$font" "$fonts/"
+        fi
+    done
 }
 
 nubelo_wine_teardown() {
