@@ -79,14 +79,21 @@ void DrawPanel(HDC dc, const PopupControls& controls, const PaintStyle& style) {
     }
 }
 
-void DrawAll(HDC dc, const RECT& area, const PaintStyle& style, const PopupControls& controls) {
+void DrawAll(HDC dc, const RECT& area, const RECT& client, const PaintStyle& style,
+             const PopupControls& controls) {
     Fill(dc, area, style.backColor);
     DrawPicture(dc, style.backgroundPicture, 0, 0);
     DrawPanel(dc, controls, style);
     // The frame goes over the panel's edge, so that all four sides show the
-    // same two pixels whatever the rounding of twips to pixels.
+    // same two pixels whatever the rounding of twips to pixels. Its far edges
+    // lie 5 twips past the window's (at 144 pixels per inch half a pixel,
+    // which rounds outside): it is drawn inside the window, or its lower side
+    // would show one pixel only.
     const ControlState& frame = controls[Control::Border];
-    if (frame.visible) DrawFrame(dc, controls.PixelRect(Control::Border), frame.colour);
+    if (!frame.visible) return;
+    RECT inside{};
+    const RECT outline = controls.PixelRect(Control::Border);
+    if (::IntersectRect(&inside, &outline, &client)) DrawFrame(dc, inside, frame.colour);
 }
 
 // The part of area that lies on some screen: a window far larger than the
@@ -107,16 +114,18 @@ void PaintVisiblePart(HDC dc, HDC buffer, HWND window, const RECT& area, const P
                       const PopupControls& controls) {
     const RECT part = OnScreen(window, area);
     if (::IsRectEmpty(&part)) return;
+    RECT client{};
+    ::GetClientRect(window, &client);
     const int width = part.right - part.left, height = part.bottom - part.top;
     unique_hbitmap bitmap(buffer ? ::CreateCompatibleBitmap(dc, width, height) : nullptr);
     if (!bitmap) {
-        DrawAll(dc, part, style, controls);
+        DrawAll(dc, part, client, style, controls);
         return;
     }
     ScopedSelect selected(buffer, bitmap.get());
     // The buffer's pixel (0, 0) is the part's top-left corner.
     ::SetViewportOrgEx(buffer, -part.left, -part.top, nullptr);
-    DrawAll(buffer, part, style, controls);
+    DrawAll(buffer, part, client, style, controls);
     ::SetViewportOrgEx(buffer, 0, 0, nullptr);
     ::BitBlt(dc, part.left, part.top, width, height, buffer, 0, 0, SRCCOPY);
 }
@@ -149,7 +158,7 @@ void PopupCanvas::Paint(HDC dc, HWND window, const RECT& area, const PaintStyle&
     }
     ScopedSelect selected(buffer.get(), frame_.get());
     if (dirty_) {
-        DrawAll(buffer.get(), client, style, controls);
+        DrawAll(buffer.get(), client, client, style, controls);
         dirty_ = false;
     }
     ::BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, buffer.get(), area.left,
