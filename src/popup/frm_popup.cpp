@@ -1,5 +1,6 @@
 #include "popup/frm_popup.h"
 
+#include "core/best_effort.h"
 #include "platform/popup_design.h"
 #include "popup/close_reason.h"
 #include "popup/icons.h"
@@ -16,16 +17,6 @@ constexpr uint32_t kBlue = 0xFF0000;  // red lowest: blue in the third byte
 constexpr int kLoadPauseMs = 100;
 constexpr int32_t kMinimumHeight = 1230;
 constexpr int32_t kMinimumWidth = 5160;
-
-// A load step, tick or click step that fails is skipped; the next one runs.
-// No exception reaches the toolkit from any handler.
-template <class F>
-void Step(F&& f) noexcept {
-    try {
-        f();
-    } catch (...) {
-    }
-}
 
 }  // namespace
 
@@ -55,23 +46,23 @@ void frmPopup::OnLoad() {
     auto keep = shared_from_this();
     PopupWindow& w = *window_;
     PopupRequest& request = state_->request;
-    Step([&] { w.SetBackColor(kWhite); });
-    Step([&] { desktop_.Sleep(kLoadPauseMs); });
-    Step([&] { state_->EnumIndex = -1; });
-    Step([&] { StartSlidingIn(); });
-    Step([&] { w.SetLabelText(Control::Header, request.Header); });
-    Step([&] { w.SetLabelText(Control::Body, request.Body); });
-    Step([&] { PresetCloseReason(); });
-    Step([&] { ApplyRequestedSize(); });
+    BestEffort([&] { w.SetBackColor(kWhite); });
+    BestEffort([&] { desktop_.Sleep(kLoadPauseMs); });
+    BestEffort([&] { state_->EnumIndex = -1; });
+    BestEffort([&] { StartSlidingIn(); });
+    BestEffort([&] { w.SetLabelText(Control::Header, request.Header); });
+    BestEffort([&] { w.SetLabelText(Control::Body, request.Body); });
+    BestEffort([&] { PresetCloseReason(); });
+    BestEffort([&] { ApplyRequestedSize(); });
     // Listed while the title is still the design title: the popup never
     // counts itself. The tag goes on only after the placement.
-    Step([&] { stacking_->ListOtherPopups(); });
-    Step([&] { stacking_->PlaceNewPopup(); });
-    Step([&] { w.SetTitle(IdentityTag(desktop_.Now())); });
-    Step([&] { ApplyIcon(w, desktop_, *state_); });
-    Step([&] { SetTransparency(request.TransparencyLevel); });
-    Step([&] { w.BringToTop(); });
-    Step([&] { w.SetControlVisible(Control::Ok, !request.Timed()); });
+    BestEffort([&] { stacking_->ListOtherPopups(); });
+    BestEffort([&] { stacking_->PlaceNewPopup(); });
+    BestEffort([&] { w.SetTitle(IdentityTag(desktop_.Now())); });
+    BestEffort([&] { ApplyIcon(w, desktop_, *state_); });
+    BestEffort([&] { SetTransparency(request.TransparencyLevel); });
+    BestEffort([&] { w.BringToTop(); });
+    BestEffort([&] { w.SetControlVisible(Control::Ok, !request.Timed()); });
 }
 
 void frmPopup::StartSlidingIn() {
@@ -92,10 +83,10 @@ void frmPopup::PresetCloseReason() {
         state_->ClosedBy = CreationPreset(true);
         // In 64 bits: every positive number of seconds gives its period.
         closePeriodMs_ = static_cast<uint64_t>(request.DisplayTimeSeconds) * 1000u;
-        Step([&] { window_->SetTimer(TimerId::Close, closePeriodMs_, false); });
+        BestEffort([&] { window_->SetTimer(TimerId::Close, closePeriodMs_, false); });
     } else {
         state_->ClosedBy = CreationPreset(false);
-        Step([&] { window_->SetLabelColor(Control::Body, kBlue); });
+        BestEffort([&] { window_->SetLabelColor(Control::Body, kBlue); });
     }
 }
 
@@ -103,12 +94,12 @@ void frmPopup::ApplyRequestedSize() {
     PopupRequest& request = state_->request;
     // A raised value stays in the request: later popups of the thread get the
     // minimum too until the host sets the property again.
-    Step([&] {
+    BestEffort([&] {
         if (request.PopupHeight == 0) return;
         if (request.PopupHeight < kMinimumHeight) request.PopupHeight = kMinimumHeight;
         window_->SetHeight(request.PopupHeight);
     });
-    Step([&] {
+    BestEffort([&] {
         if (request.PopupWidth == 0) return;
         if (request.PopupWidth < kMinimumWidth) request.PopupWidth = kMinimumWidth;
         window_->SetWidth(request.PopupWidth);
@@ -128,7 +119,7 @@ void frmPopup::OnResize() {
 void frmPopup::OnTimer(TimerId timer) {
     if (!window_) return;
     auto keep = shared_from_this();
-    Step([&] {
+    BestEffort([&] {
         switch (timer) {
         case TimerId::Display: SlideInStep(); break;
         case TimerId::Close: AutoCloseTick(); break;
@@ -141,10 +132,10 @@ void frmPopup::OnTimer(TimerId timer) {
 
 void frmPopup::SlideInStep() {
     PopupWindow& w = *window_;
-    Step([&] { w.Show(); });
+    BestEffort([&] { w.Show(); });
     const int32_t target = stacking_->TargetTop();
     bool finish = true;
-    Step([&] {
+    BestEffort([&] {
         const double top = w.Top();
         if (!SlideTakesStep(top, target)) return;
         w.SetTop(top - kSlideStepTwips);
@@ -159,13 +150,13 @@ void frmPopup::Finish() {
     PopupWindow& w = *window_;
     StopSlidingIn();
     slideSteps_ = 0;  // a slide that the make-room step starts again counts afresh
-    Step([&] { w.SetTop(stacking_->TargetTop()); });
-    Step([&] { w.MakeTopmost(); });
-    Step([&] { w.SetTimer(TimerId::Display, design::kDisplayPeriodMs, false); });
-    Step([&] {
+    BestEffort([&] { w.SetTop(stacking_->TargetTop()); });
+    BestEffort([&] { w.MakeTopmost(); });
+    BestEffort([&] { w.SetTimer(TimerId::Display, design::kDisplayPeriodMs, false); });
+    BestEffort([&] {
         if (state_->request.Timed()) w.SetTimer(TimerId::Close, closePeriodMs_, true);
     });
-    Step([&] { w.SetTimer(TimerId::Move, design::kMovePeriodMs, true); });
+    BestEffort([&] { w.SetTimer(TimerId::Move, design::kMovePeriodMs, true); });
 }
 
 void frmPopup::AutoCloseTick() {
@@ -175,13 +166,13 @@ void frmPopup::AutoCloseTick() {
 }
 
 void frmPopup::RestackTick() {
-    if (!state_->IsSlidingIn()) Step([&] { stacking_->ReOrderWindowPosition(true); });
+    if (!state_->IsSlidingIn()) BestEffort([&] { stacking_->ReOrderWindowPosition(true); });
 }
 
 void frmPopup::OnClick(Control control) {
     if (!window_) return;
     auto keep = shared_from_this();
-    Step([&] {
+    BestEffort([&] {
         switch (control) {
         case Control::Ok: CloseWith(kOkClick); break;
         case Control::Exit: CloseWith(kExit); break;
@@ -202,7 +193,7 @@ void frmPopup::CloseWith(std::u16string_view reason) {
 }
 
 void frmPopup::OnPointerMove(Control control) {
-    if (control == Control::Exit) Step([&] { desktop_.SetHandCursor(); });
+    if (control == Control::Exit) BestEffort([&] { desktop_.SetHandCursor(); });
 }
 
 void frmPopup::OnClose() {
@@ -210,11 +201,11 @@ void frmPopup::OnClose() {
     auto keep = shared_from_this();
     // The closing window still carries the tag, so this re-stack still counts
     // it; the next periodic re-stack of a remaining popup closes the gap.
-    if (!state_->IsSlidingIn()) Step([&] { stacking_->ReOrderWindowPosition(false); });
+    if (!state_->IsSlidingIn()) BestEffort([&] { stacking_->ReOrderWindowPosition(false); });
     // A popup that closes before its slide-in ends no longer holds its
     // thread's sliding-in state: its siblings re-stack again.
     StopSlidingIn();
-    Step([&] { FillReasonAtClose(state_->ClosedBy); });
+    BestEffort([&] { FillReasonAtClose(state_->ClosedBy); });
 }
 
 void frmPopup::OnDestroy() {

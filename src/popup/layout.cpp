@@ -1,5 +1,6 @@
 #include "popup/layout.h"
 
+#include "core/best_effort.h"
 #include "platform/popup_design.h"
 
 namespace nubelo {
@@ -27,15 +28,6 @@ constexpr double kOkAboveBottom = 50;
 // A size that came out negative cannot be set; the value keeps what it had.
 void SetSize(double& field, double value) {
     if (value >= 0) field = value;
-}
-
-// Runs one toolkit call; a call that fails skips only itself.
-template <typename F>
-void Guarded(F&& step) noexcept {
-    try {
-        step();
-    } catch (...) {
-    }
 }
 
 }  // namespace
@@ -101,15 +93,15 @@ void LayoutPopup(PopupWindow& window, int16_t icon) {
         {Control::Exit, &PopupGeometry::exit},     {Control::Ok, &PopupGeometry::ok},
     };
     for (const Slot& slot : kSlots) {
-        Guarded([&] { current.*slot.rect = window.ControlRect(slot.control); });
+        BestEffort([&] { current.*slot.rect = window.ControlRect(slot.control); });
     }
     double width = 0, height = 0;
-    Guarded([&] { width = window.Width(); });
-    Guarded([&] { height = window.Height(); });
+    BestEffort([&] { width = window.Width(); });
+    BestEffort([&] { height = window.Height(); });
 
     const auto write = [&](const PopupGeometry& next, Control control, TwipsRect PopupGeometry::*rect) {
         if (next.*rect == current.*rect) return;  // a second run with the same inputs changes nothing
-        Guarded([&] {
+        BestEffort([&] {
             window.SetControlRect(control, next.*rect);
             current.*rect = next.*rect;
         });
@@ -119,7 +111,7 @@ void LayoutPopup(PopupWindow& window, int16_t icon) {
     write(framed, Control::Border, &PopupGeometry::border);
     write(framed, Control::Panel, &PopupGeometry::panel);
     // The inner controls follow the panel as the toolkit actually sized it.
-    Guarded([&] { current.panel = window.ControlRect(Control::Panel); });
+    BestEffort([&] { current.panel = window.ControlRect(Control::Panel); });
 
     const PopupGeometry inner = LayoutPanelContents(width, height, current.panel.width,
                                                     current.panel.height, current,

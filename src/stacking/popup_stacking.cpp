@@ -2,21 +2,12 @@
 
 #include <algorithm>
 
+#include "core/best_effort.h"
 #include "stacking/geometry.h"
 #include "stacking/roster.h"
 
 namespace nubelo {
 namespace {
-
-// The placement, the make-room step and each window of a re-stack are
-// best-effort: a step that fails is skipped and the next one runs.
-template <class F>
-void Guarded(F&& f) noexcept {
-    try {
-        f();
-    } catch (...) {
-    }
-}
 
 // Walks for a popup whose window has no sink of its own (or has lost it).
 class ForwardingSink final : public IEnumWindowsSink {
@@ -114,60 +105,60 @@ void PopupStacking::PlaceNewPopup() {
 }
 
 void PopupStacking::PlaceAlone() {
-    Guarded([&] { RefreshWorkArea(); });
-    Guarded([&] { window_.SetLeft(WorkWidth_ - window_.Width()); });
-    Guarded([&] { TargetTop_ = Nearest32(WorkHeight_ - window_.Height()); });
-    Guarded([&] { StartTop_ = Nearest32(window_.Height() + TargetTop_); });
-    Guarded([&] { window_.SetTop(StartTop_); });
+    BestEffort([&] { RefreshWorkArea(); });
+    BestEffort([&] { window_.SetLeft(WorkWidth_ - window_.Width()); });
+    BestEffort([&] { TargetTop_ = Nearest32(WorkHeight_ - window_.Height()); });
+    BestEffort([&] { StartTop_ = Nearest32(window_.Height() + TargetTop_); });
+    BestEffort([&] { window_.SetTop(StartTop_); });
 }
 
 void PopupStacking::PlaceAboveOthers() {
-    Guarded([&] { BuildSortedRoster(state_); });
-    Guarded([&] { RefreshUpperBound(state_, "strArray"); });
+    BestEffort([&] { BuildSortedRoster(state_); });
+    BestEffort([&] { RefreshUpperBound(state_, "strArray"); });
     int32_t sum = 0;  // twips: the others stacked with their own heights
-    Guarded([&] {
+    BestEffort([&] {
         const float factor = TwipsPerPixel(desktop_);
         for (int64_t i = 0; i <= LastRosterIndex(state_); ++i) {
             const std::optional<WindowHandle> h = RosterHandle(state_.strArray[static_cast<size_t>(i)]);
             if (!h) continue;
-            Guarded([&] { desktop_.RaiseTopmost(*h); });
-            Guarded([&] {
+            BestEffort([&] { desktop_.RaiseTopmost(*h); });
+            BestEffort([&] {
                 const int32_t height = PlacementHeight(NormalRect(*h));
                 sum = Nearest32(sum + static_cast<double>(PixelsToTwips(height, factor)));
             });
         }
     });
-    Guarded([&] { RefreshWorkArea(); });
-    Guarded([&] { window_.SetLeft(WorkWidth_ - window_.Width()); });
-    Guarded([&] {
+    BestEffort([&] { RefreshWorkArea(); });
+    BestEffort([&] { window_.SetLeft(WorkWidth_ - window_.Width()); });
+    BestEffort([&] {
         const int32_t free = Checked32(static_cast<int64_t>(WorkHeight_) - sum);
         TargetTop_ = Nearest32(free - window_.Height());
     });
-    Guarded([&] { StartTop_ = Nearest32(window_.Height() + TargetTop_); });
-    Guarded([&] { window_.SetTop(StartTop_); });
+    BestEffort([&] { StartTop_ = Nearest32(window_.Height() + TargetTop_); });
+    BestEffort([&] { window_.SetTop(StartTop_); });
 }
 
 void PopupStacking::PlaceClosingOldest() {
     const int32_t others = state_.WindowCount;
-    Guarded([&] { BuildSortedRoster(state_); });
-    Guarded([&] { RefreshUpperBound(state_, "strArray"); });
+    BestEffort([&] { BuildSortedRoster(state_); });
+    BestEffort([&] { RefreshUpperBound(state_, "strArray"); });
     // Ask all but the three newest to close; they close on their own threads
     // and stay listed until then.
-    Guarded([&] {
+    BestEffort([&] {
         const int64_t lastToClose = std::min<int64_t>(LastRosterIndex(state_), state_.RosterCount - kOthersKept);
         for (int64_t i = 0; i <= lastToClose; ++i) {
             const std::optional<WindowHandle> h = RosterHandle(state_.strArray[static_cast<size_t>(i)]);
-            if (h) Guarded([&] { desktop_.PostClose(*h); });
+            if (h) BestEffort([&] { desktop_.PostClose(*h); });
         }
     });
-    Guarded([&] { RefreshWorkArea(); });
-    Guarded([&] { window_.SetTimer(TimerId::MoveDown, kMoveDownMs, true); });
-    Guarded([&] { window_.SetLeft(WorkWidth_ - window_.Width()); });
+    BestEffort([&] { RefreshWorkArea(); });
+    BestEffort([&] { window_.SetTimer(TimerId::MoveDown, kMoveDownMs, true); });
+    BestEffort([&] { window_.SetLeft(WorkWidth_ - window_.Width()); });
     // One slot of this popup's own height for every popup counted before the
     // close requests, whatever their real heights.
-    Guarded([&] { TargetTop_ = Nearest32(WorkHeight_ - window_.Height() * others - window_.Height()); });
-    Guarded([&] { StartTop_ = Nearest32(window_.Height() + TargetTop_); });
-    Guarded([&] { window_.SetTop(StartTop_); });
+    BestEffort([&] { TargetTop_ = Nearest32(WorkHeight_ - window_.Height() * others - window_.Height()); });
+    BestEffort([&] { StartTop_ = Nearest32(window_.Height() + TargetTop_); });
+    BestEffort([&] { window_.SetTop(StartTop_); });
 }
 
 // --- Re-stack -------------------------------------------------------------
@@ -185,7 +176,7 @@ void PopupStacking::ReOrderWindowPosition(bool fromTimer) {
         // would compute from the same windows. A walk reads the title of every
         // top-level window of every process, so popups of a thread walk once
         // a period between them, however many of them are shown.
-        if (state_.WindowCount >= 0) Guarded([&] { RefreshWorkArea(); });
+        if (state_.WindowCount >= 0) BestEffort([&] { RefreshWorkArea(); });
         CloseIfCrowdedOut();
         return;
     }
@@ -200,7 +191,7 @@ void PopupStacking::ReOrderWindowPosition(bool fromTimer) {
 
     BuildSortedRoster(state_);
     RefreshUpperBound(state_, "strArray");
-    Guarded([&] { RefreshWorkArea(); });
+    BestEffort([&] { RefreshWorkArea(); });
     StackColumn();
     if (fromTimer) CloseIfCrowdedOut();
 }
@@ -214,7 +205,7 @@ void PopupStacking::StackColumn() {
     for (int64_t i = 0; i <= LastRosterIndex(state_); ++i) {
         const std::optional<WindowHandle> h = RosterHandle(state_.strArray[static_cast<size_t>(i)]);
         if (!h) continue;
-        Guarded([&] {
+        BestEffort([&] {
             // A window that has gone reads as all zeros and so takes no room.
             const PixelRect now = NormalRect(*h);
             const int32_t height = PlacementHeight(now);
@@ -243,7 +234,7 @@ void PopupStacking::CloseIfCrowdedOut() {
     const std::u16string own = HandleText(window_.Handle());
     for (int64_t i = 0; i < count - kColumnPopups; ++i) {
         if (RosterHandleText(state_.strArray[static_cast<size_t>(i)]) == own) {
-            Guarded([&] { desktop_.PostClose(window_.Handle()); });
+            BestEffort([&] { desktop_.PostClose(window_.Handle()); });
             return;
         }
     }
@@ -261,7 +252,7 @@ void PopupStacking::CloseIfCrowdedOut() {
 // either case.
 
 void PopupStacking::MoveDownTick() {
-    Guarded([&] { MakeRoomStep(); });
+    BestEffort([&] { MakeRoomStep(); });
     FinishMakeRoom();
 }
 
@@ -282,7 +273,7 @@ void PopupStacking::MakeRoomStep() {
     for (int64_t i = 1; i <= LastRosterIndex(state_); ++i) {  // the oldest stays
         const std::optional<WindowHandle> h = RosterHandle(state_.strArray[static_cast<size_t>(i)]);
         if (!h) continue;
-        Guarded([&] {
+        BestEffort([&] {
             const PixelRect now = NormalRect(*h);
             desktop_.RaiseTopmost(*h);
             const int32_t width = PlacementWidth(now);
@@ -294,9 +285,9 @@ void PopupStacking::MakeRoomStep() {
 }
 
 void PopupStacking::FinishMakeRoom() {
-    Guarded([&] { window_.SetTimer(TimerId::MoveDown, kMoveDownMs, false); });
-    Guarded([&] { window_.SetTimer(TimerId::Move, kMoveMs, true); });
-    Guarded([&] { window_.SetTimer(TimerId::Display, kDisplayMs, true); });
+    BestEffort([&] { window_.SetTimer(TimerId::MoveDown, kMoveDownMs, false); });
+    BestEffort([&] { window_.SetTimer(TimerId::Move, kMoveMs, true); });
+    BestEffort([&] { window_.SetTimer(TimerId::Display, kDisplayMs, true); });
 }
 
 }  // namespace nubelo

@@ -3,20 +3,12 @@
 #include <algorithm>
 #include <charconv>
 
+#include "core/best_effort.h"
 #include "stacking/quick_sort.h"
 #include "stacking/window_walk.h"
 
 namespace nubelo {
 namespace {
-
-// A step of the sink that fails is skipped; the listing goes on.
-template <class F>
-void Step(F&& f) noexcept {
-    try {
-        f();
-    } catch (...) {
-    }
-}
 
 int32_t UpperBound(size_t size) { return static_cast<int32_t>(size) - 1; }
 
@@ -31,19 +23,19 @@ std::u16string HandleText(WindowHandle h) {
 
 void CollectTaggedWindow(ThreadState& state, Desktop& desktop, WindowHandle h) {
     std::u16string title;
-    Step([&] { title = GetWindowTitle(desktop, h); });
+    BestEffort([&] { title = GetWindowTitle(desktop, h); });
     if (!CarriesTag(title)) return;
 
     state.EnumIndex += 1;
     const int32_t index = state.EnumIndex;
-    Step([&] { state.strWindow.resize(static_cast<size_t>(index) + 1); });
+    BestEffort([&] { state.strWindow.resize(static_cast<size_t>(index) + 1); });
     if (index < 0 || static_cast<size_t>(index) >= state.strWindow.size()) return;
 
     WindowInfo& record = state.strWindow[static_cast<size_t>(index)];
-    Step([&] { record.Title = title; });
-    Step([&] { record.ClassName = GetWindowClass(desktop, h); });
-    Step([&] { record.HandleText = HandleText(h); });
-    Step([&] { record.VisibleText = desktop.IsWindowVisible(h) ? u"1" : u"0"; });
+    BestEffort([&] { record.Title = title; });
+    BestEffort([&] { record.ClassName = GetWindowClass(desktop, h); });
+    BestEffort([&] { record.HandleText = HandleText(h); });
+    BestEffort([&] { record.VisibleText = desktop.IsWindowVisible(h) ? u"1" : u"0"; });
 }
 
 void BuildSortedRoster(ThreadState& state) {
