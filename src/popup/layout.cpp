@@ -120,6 +120,9 @@ void LayoutPopup(PopupWindow& window, int16_t icon) {
         if (slot.control == Control::Border || slot.control == Control::Panel) continue;
         write(inner, slot.control, slot.rect);
     }
+    // Without an icon column the texts start over the icon's place: the icon
+    // is hidden there rather than drawn under the header.
+    BestEffort([&] { window.SetControlVisible(Control::Icon, icon != kNoIconColumn); });
 }
 
 }  // namespace nubelo

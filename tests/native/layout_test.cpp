@@ -94,6 +94,7 @@ public:
     double width = 5160, height = 1230;
     double panelGrid = 0;  // when set, the panel's size snaps down to this grid
     std::map<Control, TwipsRect> rects;
+    std::map<Control, bool> visible;
     int writes = 0;
     bool failBorderWrite = false;
 
@@ -131,7 +132,7 @@ public:
         }
         rects[c] = kept;
     }
-    void SetControlVisible(Control, bool) override {}
+    void SetControlVisible(Control c, bool v) override { visible[c] = v; }
     void SetLabelText(Control, const std::u16string&) override {}
     void SetLabelColor(Control, uint32_t) override {}
     void SetPicture(Control, PictureRef) override {}
@@ -148,10 +149,12 @@ TEST(Layout, LayoutPopup_WritesTheLayoutAndReadsTheIconValueEachRun) {
     EXPECT_EQ(window.rects[Control::Ok], (TwipsRect{2325, 1485, 675, 465}));
     EXPECT_EQ(window.rects[Control::Exit].left, 5610);
     EXPECT_EQ(window.rects[Control::Icon], DesignRect(Control::Icon)) << "the icon is never moved";
+    EXPECT_TRUE(window.visible[Control::Icon]);
 
     LayoutPopup(window, kNoIconColumn);
     EXPECT_EQ(window.rects[Control::Header], (TwipsRect{30, 30, 5625, 360}));
     EXPECT_EQ(window.rects[Control::Body], (TwipsRect{30, 480, 5865, 1325}));
+    EXPECT_FALSE(window.visible[Control::Icon]) << "without an icon column the texts cover it";
 
     const int writesBefore = window.writes;
     LayoutPopup(window, kNoIconColumn);
