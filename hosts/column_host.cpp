@@ -223,7 +223,16 @@ bool ShowOne(_Display* d, const Options& o, int index) {
 void Measure(const Options& o) {
     if (!WaitEvent(events.measure, o.timeoutMs)) return host::Line("MEASURE-NOT-STARTED");
     const unsigned long long walks0 = walks, moves0 = moves, cpu0 = CpuMs(), t0 = Tick();
-    PumpTracking(o.measureMs, nullptr, [] { return false; });
+    // Only the popups' own messages wake the thread meanwhile: no tracking,
+    // so that what is measured is what the popups cost.
+    for (ULONGLONG end = t0 + o.measureMs, now = t0; now < end; now = Tick()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
     host::Line("MEASURE WALKS=%llu MOVES=%llu CPU-MS=%llu MS=%llu", walks - walks0, moves - moves0,
                CpuMs() - cpu0, Tick() - t0);
 }
