@@ -44,7 +44,7 @@ std::wstring SortKey(const Seen& s) {
 std::vector<Seen> Column() {
     std::vector<HWND> found;
     EnumWindows(
-        [](HWND window, LPARAM list) -> BOOL {
+        [](HWND window, LPARAM list) CALLBACK -> BOOL {
             if (host::IsTagged(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
             return TRUE;
         },

@@ -31,7 +31,7 @@ struct Popup {
 std::vector<Popup> SettledPopups() {
     std::vector<Popup> found;
     EnumWindows(
-        [](HWND window, LPARAM list) -> BOOL {
+        [](HWND window, LPARAM list) CALLBACK -> BOOL {
             if (host::IsTagged(window) && IsWindowVisible(window) &&
                 (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST)) {
                 Popup p{host::TitleOf(window), {}};

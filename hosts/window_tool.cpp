@@ -26,7 +26,7 @@ namespace {
 std::vector<HWND> Popups() {
     std::vector<HWND> found;
     EnumWindows(
-        [](HWND window, LPARAM list) -> BOOL {
+        [](HWND window, LPARAM list) CALLBACK -> BOOL {
             if (host::IsTagged(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
             return TRUE;
         },
