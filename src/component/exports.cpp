@@ -1,4 +1,5 @@
-// The module's entry points: DllMain and the four in-process server exports.
+// The module's entry points: DllMain, the four in-process server exports and
+// DllInstall, through which regsvr32 /n /i:user registers for the user alone.
 #include <windows.h>
 
 #include "component/class_factory.h"
@@ -41,4 +42,8 @@ STDAPI DllRegisterServer() {
 
 STDAPI DllUnregisterServer() {
     return component::Guarded([] { return component::UnregisterServer(); });
+}
+
+STDAPI DllInstall(BOOL install, PCWSTR commandLine) {
+    return component::Guarded([&] { return component::Install(install != FALSE, commandLine); });
 }

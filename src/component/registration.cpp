@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <cwchar>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,17 +21,37 @@ namespace {
 constexpr wchar_t kProgId[] = L"Nubelo.Display";
 constexpr wchar_t kClassName[] = L"Nubelo Display";
 constexpr wchar_t kVersion[] = L"1.0";
+constexpr wchar_t kInterfaceName[] = L"_Display";
+// The automation marshaller, which marshals _Display from its type library.
+constexpr wchar_t kTypeLibMarshaller[] = L"{00020424-0000-0000-C000-000000000046}";
 
 struct Value {
     std::wstring name;  // empty: the key's default value
     std::wstring data;
 };
 
-// One key under HKEY_CLASSES_ROOT and the string values written into it.
+// One key of the table and the string values written into it. A shared key
+// serves the registrations of both bitnesses at once: the registry keeps
+// separate CLSID and Interface keys for 32-bit and 64-bit programs but one
+// ProgID and one TypeLib key for both.
 struct Entry {
     std::wstring key;
     std::vector<Value> values;
+    bool shared = false;
 };
+
+// Where the table's keys go: each key is prefix + Entry::key under hive.
+// The machine's classes are named directly, not through HKEY_CLASSES_ROOT,
+// which would send writes into a user's keys of the same name.
+struct Root {
+    HKEY hive;
+    std::wstring prefix;
+};
+
+Root RootOf(Scope scope) {
+    if (scope == Scope::User) return {HKEY_CURRENT_USER, L"Software\\Classes\\"};
+    return {HKEY_LOCAL_MACHINE, L"Software\\Classes\\"};
+}
 
 std::wstring GuidText(REFGUID guid) {
     wchar_t text[40] = {};
@@ -38,8 +59,51 @@ std::wstring GuidText(REFGUID guid) {
     return text;
 }
 
-// Parents come before their children; removal walks the table backwards.
-std::vector<Entry> Entries(const std::wstring& modulePath) {
+std::wstring Hex(unsigned long number) {
+    wchar_t text[16] = {};
+    std::swprintf(text, 16, L"%lx", number);
+    return text;
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+    const size_t cut = path.find_last_of(L"\\/");
+    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
+}
+
+// What the table needs to know about the embedded type library.
+struct Library {
+    TLIBATTR attributes{};
+    std::wstring help;
+};
+
+HRESULT ReadLibrary(Library& result) {
+    ComPtr<ITypeLib> library;
+    NUBELO_RETURN_IF_FAILED(LoadModuleTypeLib(library.put()));
+    TLIBATTR* attributes = nullptr;
+    NUBELO_RETURN_IF_FAILED(library->GetLibAttr(&attributes));
+    result.attributes = *attributes;
+    library->ReleaseTLibAttr(attributes);
+    BSTR help = nullptr;
+    if (SUCCEEDED(library->GetDocumentation(-1, nullptr, &help, nullptr, nullptr)) && help) {
+        const std::wstring copy(help, SysStringLen(help));
+        SysFreeString(help);
+        result.help = copy;
+    }
+    return S_OK;
+}
+
+std::wstring VersionText(const TLIBATTR& attributes) {
+    return Hex(attributes.wMajorVerNum) + L"." + Hex(attributes.wMinorVerNum);
+}
+
+// The type library's platform, from the library itself: the build compiles
+// it for its own bitness, so a 64-bit DLL registers under win64 and a
+// 32-bit one under win32, side by side.
+const wchar_t* PlatformKey(SYSKIND kind) { return kind == SYS_WIN64 ? L"win64" : L"win32"; }
+
+// The class and its ProgID. Parents come before their children; removal
+// walks the table backwards.
+std::vector<Entry> ClassEntries(const std::wstring& modulePath) {
     const std::wstring clsid = L"CLSID\\" + GuidText(CLSID_Display);
     const std::wstring progId = kProgId;
     return {
@@ -48,14 +112,38 @@ std::vector<Entry> Entries(const std::wstring& modulePath) {
         {clsid + L"\\ProgID", {{L"", progId}}},
         {clsid + L"\\TypeLib", {{L"", GuidText(LIBID_Nubelo)}}},
         {clsid + L"\\Version", {{L"", kVersion}}},
-        {progId, {{L"", kClassName}}},
-        {progId + L"\\CLSID", {{L"", GuidText(CLSID_Display)}}},
+        {progId, {{L"", kClassName}}, true},
+        {progId + L"\\CLSID", {{L"", GuidText(CLSID_Display)}}, true},
     };
 }
 
-HRESULT Write(const Entry& entry) {
+// The keys RegisterTypeLib writes into the machine's classes, for the
+// user's classes. RegisterTypeLibForUser is not declared by every SDK, and
+// some implementations of it write the machine's classes all the same.
+std::vector<Entry> TypeLibEntries(const std::wstring& modulePath, const Library& library) {
+    const TLIBATTR& attributes = library.attributes;
+    const std::wstring libId = GuidText(attributes.guid);
+    const std::wstring typeLib = L"TypeLib\\" + libId;
+    const std::wstring version = typeLib + L"\\" + VersionText(attributes);
+    const std::wstring locale = version + L"\\" + Hex(attributes.lcid);
+    const std::wstring iface = L"Interface\\" + GuidText(IID__Display);
+    return {
+        {typeLib, {}, true},
+        {version, {{L"", library.help}}, true},
+        {version + L"\\FLAGS", {{L"", std::to_wstring(attributes.wLibFlags)}}, true},
+        {version + L"\\HELPDIR", {{L"", FolderOf(modulePath)}}, true},
+        {locale, {}, true},
+        {locale + L"\\" + PlatformKey(attributes.syskind), {{L"", modulePath}}},
+        {iface, {{L"", kInterfaceName}}},
+        {iface + L"\\ProxyStubClsid", {{L"", kTypeLibMarshaller}}},
+        {iface + L"\\ProxyStubClsid32", {{L"", kTypeLibMarshaller}}},
+        {iface + L"\\TypeLib", {{L"", libId}, {L"Version", VersionText(attributes)}}},
+    };
+}
+
+HRESULT Write(const Root& root, const Entry& entry) {
     HKEY created = nullptr;
-    LSTATUS status = RegCreateKeyExW(HKEY_CLASSES_ROOT, entry.key.c_str(), 0, nullptr, 0,
+    LSTATUS status = RegCreateKeyExW(root.hive, (root.prefix + entry.key).c_str(), 0, nullptr, 0,
                                      KEY_SET_VALUE, nullptr, &created, nullptr);
     if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
     const win32::unique_hkey key(created);
@@ -68,21 +156,92 @@ HRESULT Write(const Entry& entry) {
     return S_OK;
 }
 
-HRESULT Remove(const Entry& entry) {
-    const LSTATUS status = RegDeleteKeyW(HKEY_CLASSES_ROOT, entry.key.c_str());
+HRESULT WriteAll(const Root& root, const std::vector<Entry>& entries) {
+    for (const Entry& entry : entries) NUBELO_RETURN_IF_FAILED(Write(root, entry));
+    return S_OK;
+}
+
+bool KeyExists(HKEY hive, const std::wstring& path, REGSAM view = 0) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(hive, path.c_str(), 0, KEY_READ | view, &opened) != ERROR_SUCCESS)
+        return false;
+    const win32::unique_hkey owner(opened);
+    return true;
+}
+
+struct KeyContents {
+    DWORD subkeys = 0;
+    DWORD values = 0;
+};
+
+// What the key holds; nothing when it is missing.
+KeyContents ContentsOf(HKEY hive, const std::wstring& path) {
+    KeyContents contents;
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(hive, path.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return contents;
+    const win32::unique_hkey key(opened);
+    RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &contents.subkeys, nullptr, nullptr,
+                     &contents.values, nullptr, nullptr, nullptr, nullptr);
+    return contents;
+}
+
+// The registry view of the other bitness, where the other build's
+// registration lives; 0 on a system that has only one.
+REGSAM OtherView() {
+#ifdef _WIN64
+    return KEY_WOW64_32KEY;
+#else
+    BOOL wow64 = FALSE;
+    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64 ? KEY_WOW64_64KEY : 0;
+#endif
+}
+
+bool OtherBitnessRegistered(const Root& root) {
+    const REGSAM view = OtherView();
+    if (view == 0) return false;
+    return KeyExists(root.hive,
+                     root.prefix + L"CLSID\\" + GuidText(CLSID_Display) + L"\\InprocServer32", view);
+}
+
+HRESULT Remove(const Root& root, const Entry& entry) {
+    const std::wstring path = root.prefix + entry.key;
+    // A shared key that still has subkeys holds someone else's registration.
+    if (entry.shared && ContentsOf(root.hive, path).subkeys > 0) return S_OK;
+    const LSTATUS status = RegDeleteKeyW(root.hive, path.c_str());
     if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) return S_OK;
     return HRESULT_FROM_WIN32(status);
 }
 
-bool TypeLibRegistered(const TLIBATTR& attributes) {
-    const std::wstring key = L"TypeLib\\" + GuidText(attributes.guid) + L"\\" +
-                             std::to_wstring(attributes.wMajorVerNum) + L"." +
-                             std::to_wstring(attributes.wMinorVerNum);
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS)
-        return false;
-    const win32::unique_hkey owner(opened);
-    return true;
+// This bitness's own keys first; the shared ones only when the other
+// bitness has no registration left beside them. Everything is attempted;
+// the first failure is the one reported.
+HRESULT RemoveAll(const Root& root, const std::vector<Entry>& entries) {
+    HRESULT first = S_OK;
+    const auto note = [&](HRESULT hr) {
+        if (SUCCEEDED(first)) first = hr;
+    };
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        if (!it->shared) note(Remove(root, *it));
+    if (OtherBitnessRegistered(root)) return first;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        if (it->shared) note(Remove(root, *it));
+    return first;
+}
+
+// A user's classes may hold no CLSID, Interface or TypeLib key until a
+// registration makes one; one left empty goes again, so that removing the
+// registration leaves the user's classes as they were.
+void RemoveEmptyContainers(const Root& root) {
+    for (const wchar_t* container : {L"CLSID", L"Interface", L"TypeLib"}) {
+        const std::wstring path = root.prefix + container;
+        const KeyContents contents = ContentsOf(root.hive, path);
+        if (contents.subkeys == 0 && contents.values == 0) RegDeleteKeyW(root.hive, path.c_str());
+    }
+}
+
+bool TypeLibRegistered(const Root& root, const TLIBATTR& attributes) {
+    return KeyExists(root.hive, root.prefix + L"TypeLib\\" + GuidText(attributes.guid) + L"\\" +
+                                    VersionText(attributes));
 }
 
 HRESULT RegisterTypeLibrary(const std::wstring& modulePath) {
@@ -95,41 +254,59 @@ HRESULT RegisterTypeLibrary(const std::wstring& modulePath) {
 // Wine answers E_INVALIDARG for a library that is not registered, so the
 // registry is asked first and "not there" counts as removed.
 HRESULT UnregisterTypeLibrary() {
-    ComPtr<ITypeLib> library;
-    NUBELO_RETURN_IF_FAILED(LoadModuleTypeLib(library.put()));
-    TLIBATTR* attributes = nullptr;
-    NUBELO_RETURN_IF_FAILED(library->GetLibAttr(&attributes));
-    const TLIBATTR copy = *attributes;
-    library->ReleaseTLibAttr(attributes);
-    if (!TypeLibRegistered(copy)) return S_OK;
-    return UnRegisterTypeLib(copy.guid, copy.wMajorVerNum, copy.wMinorVerNum, copy.lcid,
-                             copy.syskind);
+    Library library;
+    NUBELO_RETURN_IF_FAILED(ReadLibrary(library));
+    const TLIBATTR& a = library.attributes;
+    if (!TypeLibRegistered(RootOf(Scope::Machine), a)) return S_OK;
+    return UnRegisterTypeLib(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, a.syskind);
+}
+
+// Everything the user's registration writes: the class table and the type
+// library's keys, under the user's classes.
+HRESULT UserEntries(const std::wstring& modulePath, std::vector<Entry>& entries) {
+    Library library;
+    NUBELO_RETURN_IF_FAILED(ReadLibrary(library));
+    entries = ClassEntries(modulePath);
+    for (Entry& entry : TypeLibEntries(modulePath, library)) entries.push_back(std::move(entry));
+    return S_OK;
 }
 
 }  // namespace
 
-HRESULT RegisterServer() {
+HRESULT RegisterServer(Scope scope) {
     const std::wstring modulePath = ModulePath();
     if (modulePath.empty()) return E_UNEXPECTED;
     HRESULT hr = S_OK;
-    for (const Entry& entry : Entries(modulePath)) {
-        hr = Write(entry);
-        if (FAILED(hr)) break;
+    if (scope == Scope::User) {
+        std::vector<Entry> entries;
+        hr = UserEntries(modulePath, entries);
+        if (SUCCEEDED(hr)) hr = WriteAll(RootOf(scope), entries);
+    } else {
+        hr = WriteAll(RootOf(scope), ClassEntries(modulePath));
+        if (SUCCEEDED(hr)) hr = RegisterTypeLibrary(modulePath);
     }
-    if (SUCCEEDED(hr)) hr = RegisterTypeLibrary(modulePath);
-    if (FAILED(hr)) UnregisterServer();
+    if (FAILED(hr)) UnregisterServer(scope);
     return hr;
 }
 
-HRESULT UnregisterServer() {
-    // Everything is attempted; the first failure is the one reported.
-    HRESULT first = UnregisterTypeLibrary();
-    const std::vector<Entry> entries = Entries(std::wstring());
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        const HRESULT hr = Remove(*it);
-        if (SUCCEEDED(first)) first = hr;
+HRESULT UnregisterServer(Scope scope) {
+    const std::wstring modulePath = ModulePath();
+    if (scope == Scope::User) {
+        std::vector<Entry> entries;
+        NUBELO_RETURN_IF_FAILED(UserEntries(modulePath, entries));
+        const HRESULT hr = RemoveAll(RootOf(scope), entries);
+        RemoveEmptyContainers(RootOf(scope));
+        return hr;
     }
-    return first;
+    const HRESULT first = UnregisterTypeLibrary();
+    const HRESULT hr = RemoveAll(RootOf(scope), ClassEntries(modulePath));
+    return FAILED(first) ? first : hr;
+}
+
+HRESULT Install(bool install, const wchar_t* commandLine) {
+    if (!commandLine || CompareStringOrdinal(commandLine, -1, L"user", -1, TRUE) != CSTR_EQUAL)
+        return E_INVALIDARG;
+    return install ? RegisterServer(Scope::User) : UnregisterServer(Scope::User);
 }
 
 }  // namespace nubelo::component

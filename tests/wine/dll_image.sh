@@ -1,5 +1,5 @@
 # Nubelo.dll as a file: it needs no MinGW runtime DLL, exports exactly the
-# four server entry points, and carries its type library and a version
+# four server entry points and DllInstall, and carries its type library and a version
 # resource that marks it self-registering.
 set -euo pipefail
 dll=$NUBELO_DLL
@@ -18,9 +18,9 @@ echo "ok - imports only system DLLs: $(tr '\n' ' ' <<<"$imports")"
 
 exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$headers" |
     sed -n 's/^\s*\[ *[0-9]*\] //p' | sort | tr '\n' ' ')
-[ "$exports" = "DllCanUnloadNow DllGetClassObject DllRegisterServer DllUnregisterServer " ] ||
+[ "$exports" = "DllCanUnloadNow DllGetClassObject DllInstall DllRegisterServer DllUnregisterServer " ] ||
     fail "exports are '$exports'"
-echo "ok - exports exactly the four server entry points, undecorated"
+echo "ok - exports exactly the four server entry points and DllInstall, undecorated"
 
 resources=$("$NUBELO_WINDRES" -i "$dll" -J coff -O rc)
 grep -qx '1 "TYPELIB"' <<<"$resources" || fail "no resource 1 TYPELIB"

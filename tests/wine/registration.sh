@@ -1,5 +1,6 @@
 # Registration round trip: regsvr32 writes the class, its ProgID and the type
-# library; unregistering removes all of it, and succeeds a second time.
+# library; unregistering removes all of it, and succeeds a second time,
+# leaving the machine's classes as they were.
 source "$(dirname "$0")/lib.sh"
 dll=$(winpath "$NUBELO_DLL")
 
@@ -20,6 +21,15 @@ check_value() {
 
 key_exists() { "$WINE" reg query "$1" >/dev/null 2>&1; }
 
+export_classes() {
+    "$WINE" reg export 'HKLM\Software\Classes' "$(winpath "$1")" /y >/dev/null 2>&1 ||
+        fail "cannot export the machine's classes"
+}
+
+# A registration left by the fixture of an earlier run goes first.
+"$WINE" regsvr32 /u /s "$dll" || fail "clearing an earlier registration failed"
+export_classes "$WORK/before.reg"
+
 "$WINE" regsvr32 /s "$dll" || fail "regsvr32 failed"
 check_value "HKCR\\CLSID\\$CLSID\\InprocServer32" "$dll"
 check_value "HKCR\\CLSID\\$CLSID\\InprocServer32" Apartment ThreadingModel
@@ -38,3 +48,6 @@ for key in "HKCR\\CLSID\\$CLSID" "HKCR\\Nubelo.Display" "HKCR\\TypeLib\\$LIBID" 
     key_exists "$key" && fail "$key is left after unregistering"
     echo "ok - $key is gone"
 done
+export_classes "$WORK/after.reg"
+cmp -s "$WORK/before.reg" "$WORK/after.reg" || fail "the machine's classes differ after the round trip"
+echo "ok - the machine's classes are as they were before"

@@ -1,0 +1,290 @@
+// nubelo-popup: one notification popup from the command line, for scripts,
+// schedulers and installers. It shows the popup, waits until it has closed,
+// prints the close reason and exits with that reason's code (see kUsage).
+// It creates the class by its CLSID, which the registry or the manifest of
+// the assembly beside it resolves.
+#include <windows.h>
+#include <oleauto.h>
+
+#include <climits>
+#include <cwchar>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host_support.h"
+#include "nubelo.h"
+
+namespace {
+
+enum ExitCode : int {
+    kFailed = 1,
+    kBadUsage = 2,
+};
+
+struct Reason {
+    const wchar_t* text;
+    int code;
+};
+// One exit code for each value ClosedBy can hold after a popup has closed.
+constexpr Reason kReasons[] = {
+    {L"OKCLICK", 10}, {L"AUTOCLOSE", 11}, {L"EXIT", 12}, {L"CLICK", 13}};
+
+const wchar_t kUsage[] =
+    L"Usage: nubelo-popup [options]\n"
+    L"Shows one Nubelo notification popup, waits until it has closed, prints how it\n"
+    L"closed and exits with that reason's code.\n"
+    L"\n"
+    L"  --header TEXT        the bold first line\n"
+    L"  --body TEXT          the text below it\n"
+    L"  --seconds N          close by itself N seconds after sliding in (a click\n"
+    L"                       closes it earlier); 0, the default, shows an OK button\n"
+    L"                       and waits for it\n"
+    L"  --icon N             stock picture 1 to 9; 0, the default, a small one\n"
+    L"  --width TWIPS        width in twips (1440 to the inch), at least 5160;\n"
+    L"                       0, the default, 5160\n"
+    L"  --height TWIPS       height in twips, at least 1230; 0, the default, 1230\n"
+    L"  --transparency PCT   opacity in percent, 1 to 100; 0, the default, opaque\n"
+    L"  --modal              show it modally (the default)\n"
+    L"  --modeless           show it modeless; nubelo-popup still waits for it\n"
+    L"  --help               this text\n"
+    L"Values also go as --option=VALUE.\n"
+    L"\n"
+    L"Prints and exits with:\n"
+    L"  OKCLICK     10  an untimed popup closed: its OK button, or made room for newer ones\n"
+    L"  AUTOCLOSE   11  a timed popup closed by itself or made room for newer ones\n"
+    L"  EXIT        12  the close image at the top right was clicked\n"
+    L"  CLICK       13  a timed popup was clicked\n"
+    L"              1   the popup could not be shown\n"
+    L"              2   a bad option or value (nothing is shown)\n";
+
+// Writes to a console as UTF-16 and to a file or pipe as UTF-8.
+void Write(DWORD stream, const std::wstring& text) {
+    const HANDLE handle = GetStdHandle(stream);
+    DWORD mode = 0, done = 0;
+    if (GetConsoleMode(handle, &mode)) {
+        WriteConsoleW(handle, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
+        return;
+    }
+    const std::string bytes = host::Utf8(text);
+    WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+}
+
+void Error(const std::wstring& message) { Write(STD_ERROR_HANDLE, L"nubelo-popup: " + message + L"\n"); }
+
+struct Request {
+    std::optional<std::wstring> header, body;
+    std::optional<long> seconds, icon, width, height, transparency;
+    bool modal = true;
+};
+
+struct TextOption {
+    const wchar_t* name;
+    std::optional<std::wstring> Request::*field;
+};
+constexpr TextOption kTextOptions[] = {
+    {L"--header", &Request::header}, {L"--body", &Request::body}};
+
+struct NumberOption {
+    const wchar_t* name;
+    std::optional<long> Request::*field;
+    long low, high;
+};
+// The ranges are those the settings have a meaning for.
+constexpr NumberOption kNumberOptions[] = {
+    {L"--seconds", &Request::seconds, 0, LONG_MAX},
+    {L"--icon", &Request::icon, 0, 9},
+    {L"--width", &Request::width, 0, LONG_MAX},
+    {L"--height", &Request::height, 0, LONG_MAX},
+    {L"--transparency", &Request::transparency, 0, 100},
+};
+
+// Decimal digits only, within [low, high].
+std::optional<long> Number(const std::wstring& text, long low, long high) {
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    long long value = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9') return std::nullopt;
+        value = value * 10 + (c - L'0');
+    }
+    if (value < low || value > high) return std::nullopt;
+    return static_cast<long>(value);
+}
+
+struct Parsed {
+    Request request;
+    bool help = false;
+    std::wstring error;  // not empty: a usage error
+};
+
+bool TakesValue(const std::wstring& name) {
+    for (const TextOption& option : kTextOptions)
+        if (name == option.name) return true;
+    for (const NumberOption& option : kNumberOptions)
+        if (name == option.name) return true;
+    return false;
+}
+
+// Sets the option name, one that takes a value, to value; a value out of
+// its range is a usage error.
+void SetOption(Request& request, const std::wstring& name, const std::wstring& value,
+               std::wstring& error) {
+    for (const TextOption& option : kTextOptions)
+        if (name == option.name) request.*option.field = value;
+    for (const NumberOption& option : kNumberOptions) {
+        if (name != option.name) continue;
+        const std::optional<long> number = Number(value, option.low, option.high);
+        if (number) request.*option.field = number;
+        else
+            error = name + L" takes a whole number from " + std::to_wstring(option.low) + L" to " +
+                    std::to_wstring(option.high) + L", not '" + value + L"'";
+    }
+}
+
+Parsed Parse(const std::vector<std::wstring>& args) {
+    Parsed parsed;
+    for (size_t i = 0; i < args.size() && parsed.error.empty(); ++i) {
+        std::wstring name = args[i];
+        if (name == L"--help" || name == L"-h" || name == L"/?") {
+            parsed.help = true;
+            continue;
+        }
+        if (name == L"--modal" || name == L"--modeless") {
+            parsed.request.modal = name == L"--modal";
+            continue;
+        }
+        std::optional<std::wstring> value;
+        const size_t equals = name.find(L'=');
+        if (name.rfind(L"--", 0) == 0 && equals != std::wstring::npos) {
+            value = name.substr(equals + 1);
+            name.resize(equals);
+        }
+        if (!TakesValue(name)) {
+            parsed.error = name.rfind(L"-", 0) == 0 ? L"unknown option '" + name + L"'"
+                                                    : L"unexpected argument '" + name + L"'";
+        } else if (!value && i + 1 >= args.size()) {
+            parsed.error = name + L" needs a value";
+        } else {
+            SetOption(parsed.request, name, value ? *value : args[++i], parsed.error);
+        }
+    }
+    return parsed;
+}
+
+std::wstring Describe(HRESULT hr) {
+    std::wstring text;
+    IErrorInfo* info = nullptr;
+    if (GetErrorInfo(0, &info) == S_OK && info) {
+        BSTR description = nullptr;
+        if (SUCCEEDED(info->GetDescription(&description)) && description)
+            text.assign(description, SysStringLen(description));
+        SysFreeString(description);
+        info->Release();
+    }
+    if (text.empty()) {
+        wchar_t* message = nullptr;
+        if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
+                               FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<wchar_t*>(&message),
+                           0, nullptr) &&
+            message) {
+            text = message;
+            LocalFree(message);
+        }
+    }
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
+        text.pop_back();
+    const std::string code = host::HrText(hr);
+    return (text.empty() ? L"" : text + L" ") + L"(" + std::wstring(code.begin(), code.end()) + L")";
+}
+
+HRESULT PutText(_Display* display, HRESULT (STDMETHODCALLTYPE _Display::*put)(BSTR*),
+                const std::wstring& text) {
+    BSTR value = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    if (!value) return E_OUTOFMEMORY;
+    const HRESULT hr = (display->*put)(&value);
+    SysFreeString(value);
+    return hr;
+}
+
+// Every setting is written, the defaults included: the thread's settings
+// start from the component's initial values, and ModalForm's is modeless.
+HRESULT Apply(_Display* display, const Request& request) {
+    short icon = static_cast<short>(request.icon.value_or(0));
+    short transparency = static_cast<short>(request.transparency.value_or(0));
+    LONG seconds = request.seconds.value_or(0);
+    LONG width = request.width.value_or(0), height = request.height.value_or(0);
+    VARIANT_BOOL modal = request.modal ? VARIANT_TRUE : VARIANT_FALSE;
+    const HRESULT results[] = {
+        PutText(display, &_Display::put_Header, request.header.value_or(L"")),
+        PutText(display, &_Display::put_Body, request.body.value_or(L"")),
+        display->put_Icon(&icon),
+        display->put_DisplayTimeSeconds(&seconds),
+        display->put_PopupWidth(&width),
+        display->put_PopupHeight(&height),
+        display->put_TransparencyLevel(&transparency),
+        display->put_ModalForm(&modal),
+    };
+    for (HRESULT hr : results)
+        if (FAILED(hr)) return hr;
+    return S_OK;
+}
+
+// A modeless popup lives on this thread's message loop until it closes.
+void PumpUntilClosed() {
+    while (!host::ThreadVisibleWindows().empty()) host::PumpFor(100);
+}
+
+int Show(const Request& request) {
+    _Display* display = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_Display, nullptr, CLSCTX_INPROC_SERVER, IID__Display,
+                                  reinterpret_cast<void**>(&display));
+    if (FAILED(hr)) {
+        Error(L"cannot create Nubelo.Display: " + Describe(hr));
+        return kFailed;
+    }
+    hr = Apply(display, request);
+    if (SUCCEEDED(hr)) hr = display->Popup();
+    if (FAILED(hr)) {
+        Error(L"cannot show the popup: " + Describe(hr));
+        display->Release();
+        return kFailed;
+    }
+    if (!request.modal) PumpUntilClosed();
+    BSTR closedBy = nullptr;
+    hr = display->get_ClosedBy(&closedBy);
+    display->Release();
+    if (FAILED(hr)) {
+        Error(L"cannot read how the popup closed: " + Describe(hr));
+        return kFailed;
+    }
+    const std::wstring reason(closedBy ? closedBy : L"", SysStringLen(closedBy));
+    SysFreeString(closedBy);
+    Write(STD_OUTPUT_HANDLE, reason + L"\n");
+    for (const Reason& known : kReasons)
+        if (reason == known.text) return known.code;
+    Error(L"the popup closed with no known reason");
+    return kFailed;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const std::vector<std::wstring> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const Parsed parsed = Parse(args);
+    if (!parsed.error.empty()) {
+        Error(parsed.error + L" (--help lists the options)");
+        return kBadUsage;
+    }
+    if (parsed.help) {
+        Write(STD_OUTPUT_HANDLE, kUsage);
+        return 0;
+    }
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+        Error(L"cannot start COM");
+        return kFailed;
+    }
+    const int code = Show(parsed.request);
+    CoUninitialize();
+    return code;
+}

@@ -1,0 +1,74 @@
+# nubelo-popup.exe, the command-line host: it waits for its popup, prints the
+# close reason and exits with that reason's code; --help explains the codes;
+# a bad option or value gives one line on stderr and the usage code, and
+# shows no popup; Unicode arguments arrive whole.
+source "$(dirname "$0")/lib.sh"
+popup=("$WINE" "$NUBELO_POPUP")
+tool=("$WINE" "$NUBELO_WINDOW_TOOL")
+# Wine turns the command line into UTF-16 by the locale's character set.
+export LC_ALL=C.UTF-8
+
+# cli NAME ARGS...: runs nubelo-popup in the background; its output, then
+# EXIT=<its exit code>, go to $WORK/NAME.
+cli() {
+    local name=$1
+    shift
+    start "$name" bash -c '"$@"; echo "EXIT=$?"' - "${popup[@]}" "$@"
+}
+
+cli help --help
+finish help 60
+expect help 'Usage: nubelo-popup \[options\]' "--help shows the usage"
+expect help ' *AUTOCLOSE +11 .*' "--help gives the exit code of each close reason"
+expect help 'EXIT=0' "--help exits with 0"
+
+# Modal, timed: it returns by itself.
+cli timed --header 'Ünïcødé ☃ 漢字' --body 'Timed, modal' --seconds 1
+finish timed 60
+expect timed 'AUTOCLOSE' "a timed popup prints AUTOCLOSE"
+expect timed 'EXIT=11' "and exits with 11"
+
+# Modeless, untimed: the host still waits, until another process closes it.
+cli modeless --header 'Modeless' --body 'Closed from outside' --modeless
+run close "${tool[@]}" close 60
+finish modeless 60
+expect modeless 'OKCLICK' "a modeless untimed popup closed from outside prints OKCLICK"
+expect modeless 'EXIT=10' "and exits with 10"
+
+# A real click on the close image.
+cli clicked --header 'Close image' --body 'Clicked by the test'
+run point "${tool[@]}" exit-point 60
+read -r x y < <(tr -d '\r' <"$WORK/point")
+xdotool mousemove "$x" "$y"
+xdotool click 1
+finish clicked 60
+expect clicked 'EXIT' "a popup closed by its close image prints EXIT"
+expect clicked 'EXIT=12' "and exits with 12"
+
+# Each of these would otherwise show an untimed modal popup, which stays
+# until someone closes it: a prompt exit with the usage code and nothing on
+# stdout means none was shown.
+bad_cases=(
+    "unknown option '--bogus'|--header|Bad|--bogus"
+    "--seconds takes a whole number from 0 to .*, not '-1'|--seconds|-1"
+    "--seconds takes a whole number from 0 to .*, not '1.5'|--seconds=1.5"
+    "--transparency takes a whole number from 0 to 100, not '101'|--transparency|101"
+    "--icon takes a whole number from 0 to 9, not 'ü☃漢'|--icon|ü☃漢"
+    "--width needs a value|--header|Bad|--width"
+    "unexpected argument 'stray'|stray"
+)
+for case in "${bad_cases[@]}"; do
+    IFS='|' read -r -a fields <<<"$case"
+    message=${fields[0]}
+    status=0
+    timeout 60 "${popup[@]}" "${fields[@]:1}" >"$WORK/bad.out" 2>"$WORK/bad.err" || status=$?
+    [ "$status" -eq 2 ] || fail "'${fields[*]:1}' exited with $status, expected 2"
+    [ ! -s "$WORK/bad.out" ] || fail "'${fields[*]:1}' printed on stdout: $(cat "$WORK/bad.out")"
+    [ "$(tr -d '\r' <"$WORK/bad.err" | wc -l)" -eq 1 ] ||
+        fail "'${fields[*]:1}' printed more than one line on stderr: $(cat "$WORK/bad.err")"
+    tr -d '\r' <"$WORK/bad.err" | grep -qE "^nubelo-popup: $message" ||
+        fail "'${fields[*]:1}' said '$(cat "$WORK/bad.err")', expected '$message'"
+    echo "ok - '${fields[*]:1}' exits with 2 and says: $message"
+done
+run gone "${tool[@]}" wait-gone 10
+echo "ok - no popup is left on the screen"
