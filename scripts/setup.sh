@@ -11,6 +11,7 @@ packages=(
     libxi6 libxinerama1 libxrandr2 libxxf86vm1
     xvfb xauth x11-utils x11-apps x11-xserver-utils        # a private X display
     xdotool xcompmgr imagemagick                           # real clicks, blending, screenshots
+    zip unzip                                              # the release bundle
 )
 
 missing=()
