@@ -28,8 +28,13 @@ subtrees() {
     done
 }
 
+# same_file BEFORE AFTER WHAT: the two exports are the same; their
+# differences are shown when they are not.
 same_file() {
-    cmp -s "$1" "$2" || fail "$3"
+    if ! cmp -s "$1" "$2"; then
+        diff -u <(iconv -f UTF-16 -t UTF-8 "$1") <(iconv -f UTF-16 -t UTF-8 "$2") | head -40 || true
+        fail "$3"
+    fi
     echo "ok - $3"
 }
 
@@ -43,6 +48,11 @@ for key in "${keys[@]}"; do
     key_exists "$user\\$key" && fail "$user\\$key is registered before the test"
 done
 echo "ok - nothing is registered, machine-wide or for the user"
+# cscript registers its own type library the first time it runs, so it runs
+# before the classes are exported; it cannot create the class yet.
+run unregistered "$WINE" cscript //nologo "$(winpath "$NUBELO_TEST_DIR/create.vbs")"
+if grep -q CREATED "$WORK/unregistered"; then fail "cscript created the class before any registration"; fi
+echo "ok - before the registration cscript cannot create Nubelo.Display"
 export_root "$user" "$WORK/user-before.reg"
 export_root "$machine" "$WORK/machine-before.reg"
 
