@@ -3,7 +3,7 @@
 # the column (moving it) and timing out on time while the peer sleeps.
 source "$(dirname "$0")/column_lib.sh"
 
-hang_seconds=25
+hang_seconds=20
 # An older popup below the peer's: once it has gone, the peer's popup has
 # to move down into the bottom slot.
 start older "${column_host[@]}" --header Older --time 0

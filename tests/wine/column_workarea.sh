@@ -27,8 +27,11 @@ nubelo_start_xvfb  # 1280 x 1024; exports DISPLAY
 BACKGROUND+=("$NUBELO_XVFB_PID")
 # The X server forgets its root properties when its last client leaves; a
 # client that stays keeps the work area set across the wineserver's start.
-start holder xprop -root -spy _NET_WORKAREA
+# It prints the root's properties on connecting, and each one that changes.
+start holder xprop -root -spy
+wait_line holder '.+' 60
 xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "$area"
+wait_line holder "_NET_WORKAREA\(CARDINAL\) = $area" 60
 export WINEPREFIX="$WINEPREFIX-workarea"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     "$WINE" wineboot -i </dev/null >/dev/null 2>&1
