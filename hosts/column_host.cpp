@@ -17,7 +17,8 @@
 //                      any process, and the process's CPU time
 //
 // Lines, each with T= the system's millisecond tick count:
-//   POPUP i TITLE=tag    SETTLED i (visible and topmost: slid in)    CLOSED i
+//   POPUP i TITLE=tag    CLOSED i
+//   SETTLED i   visible and topmost: slid in, or raised by a newer popup's placement
 // then CLOSEDBY=reason once every popup has closed, or TIMEOUT.
 #include <windows.h>
 #include <oleauto.h>
@@ -64,10 +65,17 @@ bool Parse(const std::vector<std::wstring>& args, Options& o) {
 
 unsigned long long Tick() { return GetTickCount64(); }
 
+// Our popups, in showing order.
+struct Tracked {
+    HWND window;
+    int index;
+    bool settled = false, closed = false;
+};
+std::vector<Tracked> tracked;
+
 // --- what the benchmark counts ----------------------------------------------------
 
 unsigned long long walks = 0, moves = 0;
-std::vector<HWND> ownPopups;
 
 LRESULT CALLBACK SentinelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_GETTEXTLENGTH) ++walks;
@@ -82,8 +90,8 @@ LRESULT CALLBACK CallHook(int code, WPARAM wParam, LPARAM lParam) {
         if (call->message == WM_WINDOWPOSCHANGING) {
             const auto* pos = reinterpret_cast<const WINDOWPOS*>(call->lParam);
             if (!(pos->flags & SWP_NOMOVE))
-                for (HWND w : ownPopups)
-                    if (w == call->hwnd) ++moves;
+                for (const Tracked& t : tracked)
+                    if (t.window == call->hwnd) ++moves;
         }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -111,13 +119,6 @@ unsigned long long CpuMs() {
 }
 
 // --- the popups ---------------------------------------------------------------
-
-struct Tracked {
-    HWND window;
-    int index;
-    bool settled = false, closed = false;
-};
-std::vector<Tracked> tracked;
 
 void Track() {
     for (Tracked& t : tracked) {
@@ -215,7 +216,6 @@ bool ShowOne(_Display* d, const Options& o, int index) {
         return true;
     }
     tracked.push_back({w, index});
-    ownPopups.push_back(w);
     host::Line("POPUP %d T=%llu TITLE=%s", index, Tick(), host::Utf8(host::TitleOf(w)).c_str());
     return true;
 }
