@@ -8,7 +8,7 @@ dll=$(winpath "$NUBELO_DLL")
 reg_value() {
     local args=(/ve)
     [ $# -gt 1 ] && args=(/v "$2")
-    "$WINE" reg query "$1" "${args[@]}" 2>/dev/null | tr -d '\r' |
+    { "$WINE" reg query "$1" "${args[@]}" 2>/dev/null || true; } | tr -d '\r' |
         sed -n 's/^ \{4\}.*REG_SZ \{4\}//p'
 }
 
