@@ -13,9 +13,16 @@ packages=(
     xdotool xcompmgr imagemagick                           # real clicks, blending, screenshots
     zip unzip                                              # the release bundle
 )
+# The 32-bit build and its programs under Wine's WoW64: the i686 compiler, the
+# 32-bit loader and the X libraries it loads at run time.
+packages_i386=(
+    g++-mingw-w64-i686 wine32:i386
+    libxrender1:i386 libxcomposite1:i386 libxcursor1:i386 libxfixes3:i386
+    libxi6:i386 libxinerama1:i386 libxrandr2:i386 libxxf86vm1:i386
+)
 
 missing=()
-for package in "${packages[@]}"; do
+for package in "${packages[@]}" "${packages_i386[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
         missing+=("$package")
     fi
@@ -30,5 +37,8 @@ if [ "$(id -u)" -ne 0 ]; then
     sudo=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
+if ! { dpkg --print-architecture; dpkg --print-foreign-architectures; } | grep -qx i386; then
+    "${sudo[@]}" dpkg --add-architecture i386
+fi
 "${sudo[@]}" apt-get update
 "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" </dev/null

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: the native tests against the simulated desktop, then the
-# DLL's end-to-end tests under Wine on a private X display and Wine prefix.
+# DLL's end-to-end tests under Wine on a private X display and Wine prefix,
+# the 32-bit DLL's beside the 64-bit one's (a WoW64 prefix).
 # Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +16,11 @@ cmake --build --preset native -j "$jobs"
 native_status=0
 ctest --preset native -j "$jobs" || native_status=$?
 
-echo "== MinGW-w64 build"
+# The 32-bit build first: the 64-bit build's tests include the WoW64 ones,
+# which use its files, when it is there.
+echo "== MinGW-w64 builds, 32-bit and 64-bit"
+cmake --preset mingw32
+cmake --build --preset mingw32 -j "$jobs"
 cmake --preset mingw64
 cmake --build --preset mingw64 -j "$jobs"
 

@@ -80,16 +80,7 @@ nubelo_wine_setup() {
     # No Mono or Gecko installer dialogs, no menu entries on the host.
     export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
-    # The marker is written only once the prefix is complete, so a creation
-    # that was interrupted is started again from scratch.
-    if [ ! -f "$WINEPREFIX/.nubelo-ready" ]; then
-        echo "Making the Wine prefix $WINEPREFIX"
-        rm -rf "$WINEPREFIX"
-        mkdir -p "$(dirname "$WINEPREFIX")"
-        timeout 600 "$WINE" wineboot -i </dev/null >/dev/null 2>&1
-        timeout 120 "$(nubelo_wineserver)" -w
-        touch "$WINEPREFIX/.nubelo-ready"
-    fi
+    nubelo_wine_prefix
     nubelo_wine_fonts
     # A wineserver, or a service of the prefix, started later by a test would
     # inherit the test's output pipes and keep ctest waiting on them. Start
@@ -99,6 +90,40 @@ nubelo_wine_setup() {
     "$(nubelo_wineserver)" -p </dev/null >/dev/null 2>&1
     "$WINE" wineboot </dev/null >/dev/null 2>&1
     "$WINE" rundll32 user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1
+}
+
+# The kind of prefix this machine's Wine makes: "wow64" when the 32-bit Wine
+# is installed (the prefix then gets the 32-bit system in syswow64 and runs
+# 32-bit programs too), "win64" otherwise.
+nubelo_wine_kind() {
+    if [ -f /usr/lib/i386-linux-gnu/wine/i386-windows/kernel32.dll ] && [ -x /usr/lib/wine/wine ]; then
+        echo wow64
+    else
+        echo win64
+    fi
+}
+
+# Makes $WINEPREFIX unless it is complete and of the kind this machine's Wine
+# makes. The marker, written once the prefix is complete, records its kind:
+# a creation that was interrupted, or a prefix made before the 32-bit Wine
+# was installed, is made again from scratch.
+nubelo_wine_prefix() {
+    local kind marker=$WINEPREFIX/.nubelo-ready
+    kind=$(nubelo_wine_kind)
+    if [ -f "$marker" ] && [ "$(cat "$marker")" = "$kind" ]; then
+        return 0
+    fi
+    echo "Making the Wine prefix $WINEPREFIX ($kind)"
+    "$(nubelo_wineserver)" -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    timeout 600 "$WINE" wineboot -i </dev/null >/dev/null 2>&1
+    timeout 120 "$(nubelo_wineserver)" -w
+    if [ "$kind" = wow64 ] && [ ! -f "$WINEPREFIX/drive_c/windows/syswow64/regsvr32.exe" ]; then
+        echo "The Wine prefix $WINEPREFIX has no 32-bit system" >&2
+        return 1
+    fi
+    echo "$kind" >"$marker"
 }
 
 # Debian's Wine does not load the fonts it ships from its data folder, so a

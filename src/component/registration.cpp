@@ -141,10 +141,10 @@ std::vector<Entry> TypeLibEntries(const std::wstring& modulePath, const Library&
     };
 }
 
-HRESULT Write(const Root& root, const Entry& entry) {
+HRESULT Write(const Root& root, const Entry& entry, REGSAM view = 0) {
     HKEY created = nullptr;
     LSTATUS status = RegCreateKeyExW(root.hive, (root.prefix + entry.key).c_str(), 0, nullptr, 0,
-                                     KEY_SET_VALUE, nullptr, &created, nullptr);
+                                     KEY_SET_VALUE | view, nullptr, &created, nullptr);
     if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
     const win32::unique_hkey key(created);
     for (const Value& value : entry.values) {
@@ -239,9 +239,12 @@ void RemoveEmptyContainers(const Root& root) {
     }
 }
 
+// Registered for this bitness: the version key is shared with the other
+// bitness's registration, so the platform's own key is what counts.
 bool TypeLibRegistered(const Root& root, const TLIBATTR& attributes) {
     return KeyExists(root.hive, root.prefix + L"TypeLib\\" + GuidText(attributes.guid) + L"\\" +
-                                    VersionText(attributes));
+                                    VersionText(attributes) + L"\\" + Hex(attributes.lcid) +
+                                    L"\\" + PlatformKey(attributes.syskind));
 }
 
 HRESULT RegisterTypeLibrary(const std::wstring& modulePath) {
@@ -259,6 +262,23 @@ HRESULT UnregisterTypeLibrary() {
     const TLIBATTR& a = library.attributes;
     if (!TypeLibRegistered(RootOf(Scope::Machine), a)) return S_OK;
     return UnRegisterTypeLib(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, a.syskind);
+}
+
+// Wine's UnRegisterTypeLib removes the interface's keys from both registry
+// views, although the other bitness's registration still needs them to
+// marshal _Display. They are written back into its view when it is still
+// registered and they are gone there.
+HRESULT KeepOtherInterfaceKeys(const std::wstring& modulePath) {
+    const Root root = RootOf(Scope::Machine);
+    const REGSAM view = OtherView();
+    const std::wstring iface = L"Interface\\" + GuidText(IID__Display);
+    if (!OtherBitnessRegistered(root) || KeyExists(root.hive, root.prefix + iface, view))
+        return S_OK;
+    Library library;
+    NUBELO_RETURN_IF_FAILED(ReadLibrary(library));
+    for (const Entry& entry : TypeLibEntries(modulePath, library))
+        if (entry.key.rfind(iface, 0) == 0) NUBELO_RETURN_IF_FAILED(Write(root, entry, view));
+    return S_OK;
 }
 
 // Everything the user's registration writes: the class table and the type
@@ -298,7 +318,8 @@ HRESULT UnregisterServer(Scope scope) {
         RemoveEmptyContainers(RootOf(scope));
         return hr;
     }
-    const HRESULT first = UnregisterTypeLibrary();
+    HRESULT first = UnregisterTypeLibrary();
+    if (SUCCEEDED(first)) first = KeepOtherInterfaceKeys(modulePath);
     const HRESULT hr = RemoveAll(RootOf(scope), ClassEntries(modulePath));
     return FAILED(first) ? first : hr;
 }

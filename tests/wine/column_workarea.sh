@@ -33,13 +33,8 @@ wait_line holder '.+' 60
 xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "$area"
 wait_line holder "_NET_WORKAREA\(CARDINAL\) = $area" 60
 export WINEPREFIX="$WINEPREFIX-workarea"
-# Made on first use; the marker follows a complete creation only.
-if [ ! -f "$WINEPREFIX/.nubelo-ready" ]; then
-    rm -rf "$WINEPREFIX"
-    timeout 600 "$WINE" wineboot -i </dev/null >/dev/null 2>&1
-    timeout 120 "$(nubelo_wineserver)" -w
-    touch "$WINEPREFIX/.nubelo-ready"
-fi
+# Made on first use, and again when incomplete or of the wrong kind.
+nubelo_wine_prefix >/dev/null
 # Detached, as the test set-up starts them: nothing may hold our output open.
 "$(nubelo_wineserver)" -p </dev/null >/dev/null 2>&1
 "$WINE" wineboot </dev/null >/dev/null 2>&1
