@@ -4,6 +4,8 @@
 #       exports DISPLAY (own Xvfb unless asked to use the user's and one is
 #       set), WINEPREFIX, WINELOADER, WINEDEBUG, WINEDLLOVERRIDES and WINE;
 #       makes the prefix on first use and starts a persistent wineserver.
+#       Waits while another run uses the same prefix (NUBELO_PREFIX_WAIT
+#       seconds at most, an hour unless set).
 #   nubelo_wine_teardown
 #       stops what setup started. Installed as an EXIT trap by setup.
 
@@ -62,8 +64,26 @@ nubelo_start_compositor() {
     fi
 }
 
+# One run at a time per prefix. Runs sharing one would share its wineserver,
+# its desktop and its registry: each would find the other's popups, the other's
+# registration round trip would take away the classes its tests rely on, and
+# the other's teardown would kill its programs. The lock is held by this shell
+# and by what it starts, the wineserver among them, so it goes with the last.
+nubelo_wine_lock() {
+    local prefix=$1 wait=${NUBELO_PREFIX_WAIT:-3600}
+    mkdir -p "$(dirname "$prefix")"
+    exec {NUBELO_LOCK_FD}>"$prefix.lock"
+    flock -n "$NUBELO_LOCK_FD" && return 0
+    echo "Waiting for another run that uses the Wine prefix $prefix" >&2
+    if ! flock -w "$wait" "$NUBELO_LOCK_FD"; then
+        echo "The Wine prefix $prefix is still in use by another run after $wait s" >&2
+        return 1
+    fi
+}
+
 nubelo_wine_setup() {
     local prefix=$1 use_user_display=${2:-}
+    nubelo_wine_lock "$prefix" || return 1
     if [ -n "$use_user_display" ] && [ -n "${DISPLAY:-}" ]; then
         NUBELO_OWN_DISPLAY=0
     else

@@ -17,7 +17,10 @@
 #             the column is kept in $NUBELO_FACE_OUT
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/face_lib.sh"
-host=("$WINE" "$NUBELO_POPUP_HOST")
+# The hosts wait for their popups to close longer than the checks below may
+# take together on a loaded machine: a host that gave up would take its popup
+# away in the middle of them.
+host=("$WINE" "$NUBELO_POPUP_HOST" --timeout 240)
 tool=("$WINE" "$NUBELO_WINDOW_TOOL")
 WHITE="255 255 255"
 FRAME_RGB="128 128 255"
@@ -105,7 +108,7 @@ one_popup() {
     local name=$1 kind=$2 icon=$3
     shift 3
     start "$name" "${host[@]}" "$@"
-    face_popups 1
+    face_popups 1 "$name"
     [ -f "$WORK/close_mark.png" ] || face_references
     face_poll 30 face_checks 0 "$icon" "$kind"
     run close "${tool[@]}" close 60
@@ -119,7 +122,9 @@ own_screen_144() {
     local prefix=$NUBELO_FACE_OUT/prefix-144
     # shellcheck source=../../scripts/lib/wine_env.sh
     source "$NUBELO_TEST_DIR/../../scripts/lib/wine_env.sh"
-    nubelo_wine_setup "$prefix"
+    # Another run's case in this build shares the prefix: its turn comes
+    # within the test's own time limit or not at all.
+    NUBELO_PREFIX_WAIT=120 nubelo_wine_setup "$prefix"
     trap 'nubelo_wine_teardown; cleanup' EXIT
     if ! "$WINE" reg query 'HKCU\Control Panel\Desktop' /v LogPixels 2>/dev/null | grep -q 0x90 ||
         ! "$WINE" reg query 'HKCU\Control Panel\Colors' /v Window 2>/dev/null | grep -q '250 240 200'; then
@@ -256,7 +261,7 @@ column)
         n=$((n + 1))
         run "shown$n" "${tool[@]}" wait-shown 60 "$n"
     done
-    face_popups 4
+    face_popups 4 host0 host1 host2 host3
     face_references
     artwork critical "$(scaled 48)" "$WINDOW_RGB" "$WORK/icon0.png"
     artwork rss_feeds "$(scaled 48)" "$WINDOW_RGB" "$WORK/icon1.png"

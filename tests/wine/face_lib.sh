@@ -2,9 +2,9 @@
 # control should stand at the screen's resolution, the pixels there, and the
 # artwork they should show. Sourced by face.sh after lib.sh.
 #
-# face_popups N          waits until N popups have settled and reads where
+# face_popups N [HOST...] waits until N popups have settled and reads where
 #                        they stand: DPI, WINDOW_RGB, POPUP_X/Y/W/H[i] (oldest
-#                        first)
+#                        first); shows the hosts' output when they do not
 # face_geometry I        the control rectangles of popup I, in pixels from
 #                        its window's top-left corner (variables below)
 # face_poll SECONDS WHAT CHECK...   takes screenshots until CHECK passes or
@@ -16,9 +16,11 @@ face_tool=("$WINE" "$NUBELO_FACE_TOOL")
 FACE_FAILURES=()
 
 face_popups() {
-    local count=$1 line i=0
+    local count=$1 line i=0 name
+    shift
     if ! "${face_tool[@]}" popups 60 "$count" >"$WORK/popups" 2>&1; then
         show popups
+        for name in "$@"; do show "$name"; done
         fail "$count popup(s) did not settle"
     fi
     POPUP_X=() POPUP_Y=() POPUP_W=() POPUP_H=()
