@@ -164,15 +164,8 @@ int CloseTitle(const std::wstring& title) {
 }
 
 int Clutter(int count) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"ColumnClutter";
-    RegisterClassW(&wc);
     for (int i = 0; i < count; ++i) {
-        const std::wstring title = L"Other window " + std::to_wstring(i);
-        if (!CreateWindowExW(0, wc.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
-                             nullptr, nullptr, wc.hInstance, nullptr))
+        if (!host::PlainWindow(L"ColumnClutter", L"Other window " + std::to_wstring(i), 0, 0, 200, 100))
             return host::Line("CREATE-FAILED %d", i), 1;
     }
     host::Line("READY %d", count);

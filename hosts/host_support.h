@@ -69,6 +69,20 @@ inline std::vector<HWND> ThreadVisibleWindows() {
 }
 
 // Dispatches the thread's messages for up to waitMs.
+// A plain top-level window of this process, of a class registered on first
+// use: the windows that tests set beside the popups.
+inline HWND PlainWindow(const wchar_t* className, const std::wstring& title, int x, int y,
+                        int width, int height) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = className;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    RegisterClassW(&wc);  // fails harmlessly once the class exists
+    return CreateWindowExW(0, className, title.c_str(), WS_OVERLAPPEDWINDOW, x, y, width, height,
+                           nullptr, nullptr, wc.hInstance, nullptr);
+}
+
 inline void PumpFor(DWORD waitMs) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, waitMs, QS_ALLINPUT);
     MSG message;

@@ -130,14 +130,7 @@ int WaitGone(DWORD timeoutMs) {
 }
 
 int HoldFocus(DWORD timeoutMs) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"NubeloFocusHolder";
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    RegisterClassW(&wc);
-    HWND own = CreateWindowExW(0, wc.lpszClassName, L"Focus holder", WS_OVERLAPPEDWINDOW, 100, 100,
-                               400, 300, nullptr, nullptr, wc.hInstance, nullptr);
+    HWND own = host::PlainWindow(L"NubeloFocusHolder", L"Focus holder", 100, 100, 400, 300);
     ShowWindow(own, SW_SHOW);
     SetForegroundWindow(own);
     SetFocus(own);
