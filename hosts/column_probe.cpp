@@ -42,13 +42,7 @@ std::wstring SortKey(const Seen& s) {
 }
 
 std::vector<Seen> Column() {
-    std::vector<HWND> found;
-    EnumWindows(
-        [](HWND window, LPARAM list) CALLBACK -> BOOL {
-            if (host::IsTagged(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    const std::vector<HWND> found = host::TaggedWindows();
     std::vector<Seen> column;
     for (HWND w : found) {
         Seen s{w, host::TitleOf(w), {}, IsWindowVisible(w) != FALSE,

@@ -30,17 +30,12 @@ struct Popup {
 
 std::vector<Popup> SettledPopups() {
     std::vector<Popup> found;
-    EnumWindows(
-        [](HWND window, LPARAM list) CALLBACK -> BOOL {
-            if (host::IsTagged(window) && IsWindowVisible(window) &&
-                (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST)) {
-                Popup p{host::TitleOf(window), {}};
-                GetWindowRect(window, &p.rect);
-                reinterpret_cast<std::vector<Popup>*>(list)->push_back(p);
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    for (HWND window : host::TaggedWindows()) {
+        if (!host::IsSettled(window)) continue;
+        Popup p{host::TitleOf(window), {}};
+        GetWindowRect(window, &p.rect);
+        found.push_back(p);
+    }
     // The tags sort by creation time.
     std::sort(found.begin(), found.end(), [](const Popup& a, const Popup& b) { return a.title < b.title; });
     return found;

@@ -55,6 +55,23 @@ inline bool IsTagged(HWND window) {
     return std::wcsncmp(title, kTagPrefix, std::wcslen(kTagPrefix)) == 0;
 }
 
+// Every top-level window of every process that carries the popup tag.
+inline std::vector<HWND> TaggedWindows() {
+    std::vector<HWND> found;
+    EnumWindows(
+        [](HWND window, LPARAM list) CALLBACK -> BOOL {
+            if (IsTagged(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// A popup that has slid in: shown and always on top.
+inline bool IsSettled(HWND window) {
+    return IsWindowVisible(window) && (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
+
 // Visible windows of the calling thread: its popups, once shown.
 inline std::vector<HWND> ThreadVisibleWindows() {
     std::vector<HWND> found;

@@ -23,20 +23,9 @@
 
 namespace {
 
-std::vector<HWND> Popups() {
-    std::vector<HWND> found;
-    EnumWindows(
-        [](HWND window, LPARAM list) CALLBACK -> BOOL {
-            if (host::IsTagged(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
+std::vector<HWND> Popups() { return host::TaggedWindows(); }
 
-bool Settled(HWND window) {
-    return IsWindowVisible(window) && (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
-}
+bool Settled(HWND window) { return host::IsSettled(window); }
 
 std::vector<HWND> SettledPopups() {
     std::vector<HWND> settled;
