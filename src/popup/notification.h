@@ -1,0 +1,117 @@
+// A notification: one popup with a request of its own, its own result and its
+// own listener, shown on the calling thread's message loop. It is the engine
+// behind the Notification class; its popup is an ordinary member of the
+// shared column, built by the same frmPopup as a Display popup.
+//
+// Lifetime: the host's object holds the notification through a shared_ptr;
+// while it is queued or shown, the thread's queue or its popup window holds
+// it too, so a notification whose host let go still lives out its life and
+// still tells its listener that it closed.
+//
+// Every call is made on the thread that created it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/thread_state.h"
+#include "platform/desktop.h"
+
+namespace nubelo {
+
+enum class NotificationState { New, Queued, Shown, Closed };
+// "new", "queued", "shown", "closed"
+std::u16string_view StateText(NotificationState state);
+
+// The results a notification can close with (besides the close reasons
+// "OKCLICK", "EXIT", "CLICK" and "AUTOCLOSE" that Display's popups use too).
+inline constexpr std::u16string_view kEvicted = u"EVICTED";
+inline constexpr std::u16string_view kClosedByHost = u"CLOSED";
+// "BUTTON1" to "BUTTON3"; index counts from 1.
+std::u16string ButtonResult(int index);
+
+inline constexpr int kMaxButtons = 3;
+inline constexpr int32_t kNoProgress = -1;
+
+// The settings, with their initial values.
+struct NotificationSettings {
+    int16_t Icon = 0;
+    std::u16string IconFile;
+    std::u16string Header;
+    std::u16string Body;
+    int32_t DisplayTimeSeconds = 0;
+    int32_t PopupWidth = 0;
+    int32_t PopupHeight = 0;
+    int16_t TransparencyLevel = 0;
+    bool PauseOnHover = true;
+    bool WaitForRoom = false;
+    int32_t Progress = kNoProgress;  // -1: no bar; 0..100 otherwise
+    std::vector<std::u16string> Buttons;  // at most kMaxButtons captions
+
+    bool Timed() const { return DisplayTimeSeconds > 0; }
+};
+
+// What the notification tells its host, on its own thread. OnClosed comes
+// once, as the last call; nothing comes after it.
+class NotificationListener {
+public:
+    virtual ~NotificationListener() = default;
+    virtual void OnShown() = 0;                       // once it has slid in
+    virtual void OnButtonClicked(int32_t index) = 0;  // 1 to 3
+    virtual void OnClosed(const std::u16string& result) = 0;
+};
+
+class Notification : public std::enable_shared_from_this<Notification> {
+public:
+    // The desktop and the toolkit outlive the notification (they are the
+    // thread's); state is the calling thread's.
+    static std::shared_ptr<Notification> Create(Desktop& desktop, Toolkit& toolkit,
+                                                ThreadStatePtr state);
+    virtual ~Notification() = default;
+
+    virtual const NotificationSettings& Settings() const = 0;
+
+    // Setters. Header, Body, Icon, IconFile and Progress redraw a shown
+    // notification in place (same window, title and slot); the others take
+    // effect at Show. SetProgress clamps into -1..100.
+    virtual void SetIcon(int16_t icon) = 0;
+    virtual void SetIconFile(std::u16string path) = 0;
+    virtual void SetHeader(std::u16string text) = 0;
+    virtual void SetBody(std::u16string text) = 0;
+    virtual void SetProgress(int32_t percent) = 0;
+    virtual void SetDisplayTimeSeconds(int32_t seconds) = 0;
+    virtual void SetPopupWidth(int32_t twips) = 0;
+    virtual void SetPopupHeight(int32_t twips) = 0;
+    virtual void SetTransparencyLevel(int16_t level) = 0;
+    virtual void SetPauseOnHover(bool pause) = 0;
+    virtual void SetWaitForRoom(bool wait) = 0;
+
+    enum class AddButtonError { None, EmptyCaption, TooMany, NotNew };
+    // Adds a button; *index gets its number (1 to 3) on success. Nothing is
+    // added on an error.
+    virtual AddButtonError AddButton(const std::u16string& caption, int32_t* index) = 0;
+
+    // Shows it, or queues it (WaitForRoom with four or more standing).
+    // False, with a description in *error, when it is not new or its window
+    // cannot be made; a popup already on screen is not disturbed.
+    virtual bool Show(std::u16string* error) = 0;
+    // Closes it with "CLOSED" and returns once it is gone; a queued one ends
+    // without showing. Does nothing on a new or closed notification.
+    virtual void Close() = 0;
+    // Runs the thread's message loop until the notification has closed, or
+    // until timeoutMs have passed (negative: no limit). True when closed.
+    // Returns at once on a notification that was never shown.
+    virtual bool Wait(int64_t timeoutMs) = 0;
+
+    virtual NotificationState State() const = 0;
+    // "" until closed, then the result; never overwritten.
+    virtual const std::u16string& Result() const = 0;
+
+    // The listener is held until OnClosed has been delivered.
+    virtual void SetListener(std::shared_ptr<NotificationListener> listener) = 0;
+};
+
+}  // namespace nubelo
