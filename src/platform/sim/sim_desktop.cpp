@@ -39,6 +39,15 @@ void ThreadDesktop::EnumWindows(const std::function<bool(WindowHandle)>& visit) 
         if (!visit(h)) break;
 }
 
+bool ThreadDesktop::ListTopLevelWindows(std::vector<WindowHandle>& handles) {
+    world_.MaybeYield(thread_);
+    handles.clear();
+    if (!world_.handleListsWork_) return false;
+    ++thread_.Counters().handleLists;
+    handles = world_.zorder_;
+    return true;
+}
+
 int ThreadDesktop::GetWindowTextLengthA(WindowHandle h) {
     ++thread_.Counters().titleLengthReads;
     World::Record* r = world_.Find(h);
