@@ -184,8 +184,11 @@ results=$work/results
 : >"$results"
 for row in "thread 1" "thread 2" "thread 4" "processes 2" "processes 4"; do
     read -r mode n <<<"$row"
-    read -r ow ol om oc oms ot < <(ours "$mode" "$n")
-    read -r rw rl rm rc rms rt < <(reference "$mode" "$n")
+    # In this shell, not a subshell: the hosts' pids must reach stop_all.
+    ours "$mode" "$n" >"$work/ours"
+    reference "$mode" "$n" >"$work/reference"
+    read -r ow ol om oc oms ot <"$work/ours"
+    read -r rw rl rm rc rms rt <"$work/reference"
     awk -v mode="$mode" -v n="$n" -v hz="$clock_ticks" -v idle="$idle" \
         -v ow="$ow" -v ol="$ol" -v om="$om" -v oc="$oc" -v oms="$oms" -v ot="$ot" \
         -v rw="$rw" -v rm="$rm" -v rc="$rc" -v rms="$rms" -v rt="$rt" '

@@ -7,8 +7,16 @@
 #include <new>
 #include <vector>
 
+#include "core/process_listing.h"
+
 namespace nubelo::component {
 namespace {
+
+// The one listing that every thread of the process shares.
+const std::shared_ptr<ProcessListing>& ProcessWideListing() {
+    static const std::shared_ptr<ProcessListing> listing = std::make_shared<ProcessListing>();
+    return listing;
+}
 
 DWORD g_slot = TLS_OUT_OF_INDEXES;
 
@@ -71,6 +79,7 @@ ThreadStatePtr CurrentThreadState() {
     if (g_slot == TLS_OUT_OF_INDEXES) throw std::bad_alloc();
 
     auto cell = std::make_unique<ThreadStatePtr>(std::make_shared<ThreadState>());
+    (*cell)->processListing = ProcessWideListing();
     {
         CellsGuard guard;
         g_cells.push_back(cell.get());

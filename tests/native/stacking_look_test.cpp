@@ -23,7 +23,7 @@ namespace {
 struct Scene {
     sim::World world;
     sim::Thread& clutter = world.AddThread();  // a process of plain windows
-    std::vector<sim::Thread*> hosts;           // one process each
+    std::vector<sim::Thread*> hosts;           // one process each, or threads of one
     std::map<std::string, WindowHandle> named;
 };
 using Step = std::function<void(Scene&)>;
@@ -90,6 +90,7 @@ struct ScriptedWorld {
     int hosts;
     std::vector<Timed> script;
     uint64_t endMs = 6000;
+    bool oneProcess = false;  // the hosts as threads of one process
 };
 
 void PrintTo(const ScriptedWorld& w, std::ostream* out) { *out << w.name; }
@@ -115,7 +116,10 @@ struct Outcome {
 Outcome RunWorld(const ScriptedWorld& w, bool looks) {
     Scene scene;
     scene.world.SetHandleListsWork(looks);
-    for (int k = 0; k < w.hosts; ++k) scene.hosts.push_back(&scene.world.AddThread());
+    for (int k = 0; k < w.hosts; ++k) {
+        scene.hosts.push_back(k > 0 && w.oneProcess ? &scene.world.AddThread(scene.hosts[0]->process())
+                                                    : &scene.world.AddThread());
+    }
     Clutter(30)(scene);
     Outcome outcome;
     size_t next = 0;
@@ -158,6 +162,10 @@ const ScriptedWorld kWorlds[] = {
     {"a hung peer", 3,
      {{0, ShowOn(0, 0)}, {700, ShowOn(1, 0)}, {1400, Hang(0, true)}, {1500, ShowOn(2, 1)}, {2300, ShowOn(1, 0)},
       {2400, ShowOn(1, 0)}, {3600, Hang(0, false)}, {4200, ShowOn(2, 0)}}},
+    {"threads of one process", 3,
+     {{0, ShowOn(0, 0)}, {450, ShowOn(1, 2)}, {1000, ShowOn(2, 0, 1500)}, {1030, Window("peer", PeerTag(700))},
+      {2200, ShowOn(1, 0)}, {2900, Destroy("peer")}, {3300, ShowOn(0, 1)}, {4000, ShowOn(2, 0)}},
+     6000, true},
 };
 
 class LookAgainstWalk : public ::testing::TestWithParam<ScriptedWorld> {};

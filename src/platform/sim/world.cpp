@@ -20,8 +20,11 @@ thread_local Thread* tlsCurrent = nullptr;
 
 // --- Thread -----------------------------------------------------------------
 
+Process::Process(World& w, int id) : world_(w), id_(id), listing_(std::make_shared<ProcessListing>()) {}
+
 Thread::Thread(World& w, Process& p, int id)
     : world_(w), process_(p), id_(id), state_(std::make_shared<ThreadState>()) {
+    state_->processListing = p.listing_;
     desktop_ = std::make_unique<ThreadDesktop>(w, *this);
     toolkit_ = std::make_unique<ThreadToolkit>(w, *this);
 }
