@@ -189,7 +189,7 @@ for row in "thread 1" "thread 2" "thread 4" "processes 2" "processes 4"; do
     reference "$mode" "$n" >"$work/reference"
     read -r ow ol om oc oms ot <"$work/ours"
     read -r rw rl rm rc rms rt <"$work/reference"
-    awk -v mode="$mode" -v n="$n" -v hz="$clock_ticks" -v idle="$idle" \
+    awk -v mode="$mode" -v n="$n" -v hz="$clock_ticks" -v idle="$idle" -v results="$results" \
         -v ow="$ow" -v ol="$ol" -v om="$om" -v oc="$oc" -v oms="$oms" -v ot="$ot" \
         -v rw="$rw" -v rm="$rm" -v rc="$rc" -v rms="$rms" -v rt="$rt" '
         function above(v) { return v > idle ? v - idle : 0 }
@@ -199,11 +199,11 @@ for row in "thread 1" "thread 2" "thread 4" "processes 2" "processes 4"; do
             rh = rc / 1000 / rs; rsv = above(rt / hz / rs)
             printf "%-9s %2d | %8.1f %8.1f %8.1f %8.4f %8.4f | %8.1f %8.1f %8.4f %8.4f | %7.1f %7.1f\n", mode, n,
                 ow / os, (ol - ow) / os, om / os, oh, osv, rw / rs, rm / rs, rh, rsv,
-                oh > 0 ? rh / oh : 0, osv > 0 ? rsv / osv : 0
+                (oh > 0 ? rh / oh : 0), (osv > 0 ? rsv / osv : 0)
             # For the goals: walking threads, and the figures per thread.
             threads = mode == "thread" ? 1 : n
             printf "%s %d %.4f %.4f %.4f %.4f %.4f\n", mode, n, oh / threads, osv / threads, oh,
-                oh > 0 ? rh / oh : 0, osv > 0 ? rsv / osv : 0 >> "'"$results"'"
+                (oh > 0 ? rh / oh : 0), (osv > 0 ? rsv / osv : 0) >> results
         }'
 done
 
