@@ -12,9 +12,19 @@
 namespace nubelo::component {
 namespace {
 
+class SlimListingLock final : public ListingLock {
+public:
+    void Lock() override { AcquireSRWLockExclusive(&lock_); }
+    void Unlock() override { ReleaseSRWLockExclusive(&lock_); }
+
+private:
+    SRWLOCK lock_ = SRWLOCK_INIT;
+};
+
 // The one listing that every thread of the process shares.
 const std::shared_ptr<ProcessListing>& ProcessWideListing() {
-    static const std::shared_ptr<ProcessListing> listing = std::make_shared<ProcessListing>();
+    static const std::shared_ptr<ProcessListing> listing =
+        std::make_shared<ProcessListing>(std::make_unique<SlimListingLock>());
     return listing;
 }
 

@@ -85,8 +85,11 @@ void Win32Desktop::EnumWindows(const std::function<bool(WindowHandle)>& visit) {
 }
 
 bool Win32Desktop::ListTopLevelWindows(std::vector<WindowHandle>& handles) {
-    // The system fetches the whole list in one request before the first
-    // callback; collecting the handles reads nothing about the windows.
+    // The top-level windows of the calling thread's desktop, which are the
+    // ones EnumWindows visits, fetched in one request before the first
+    // callback. EnumWindows itself would also ask whether each window still
+    // exists, a round trip to the window system for every window of another
+    // process; collecting handles needs none.
     struct Collect {
         std::vector<WindowHandle>* out;
         bool failed = false;
@@ -103,7 +106,7 @@ bool Win32Desktop::ListTopLevelWindows(std::vector<WindowHandle>& handles) {
     } collect{&handles};
     handles.clear();
     // A list cut short would read as windows that have gone.
-    if (!::EnumWindows(&Collect::Each, reinterpret_cast<LPARAM>(&collect)) || collect.failed) {
+    if (!::EnumDesktopWindows(nullptr, &Collect::Each, reinterpret_cast<LPARAM>(&collect)) || collect.failed) {
         handles.clear();
         return false;
     }
