@@ -115,15 +115,6 @@ void StartCounting() {
     SetWindowsHookExW(WH_CALLWNDPROC, CallHook, nullptr, GetCurrentThreadId());
 }
 
-unsigned long long CpuMs() {
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    auto ms = [](const FILETIME& f) {
-        return ((static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10000;
-    };
-    return ms(kernel) + ms(user);
-}
-
 // --- the popups ---------------------------------------------------------------
 
 void Track() {
@@ -228,7 +219,8 @@ bool ShowOne(_Display* d, const Options& o, int index) {
 
 void Measure(const Options& o) {
     if (!WaitEvent(events.measure, o.timeoutMs)) return host::Line("MEASURE-NOT-STARTED");
-    const unsigned long long walks0 = walks, moves0 = moves, reads0 = popupTitleReads, cpu0 = CpuMs(), t0 = Tick();
+    const unsigned long long walks0 = walks, moves0 = moves, reads0 = popupTitleReads;
+    const unsigned long long cpu0 = host::ProcessCpuMs(), t0 = Tick();
     // Only the popups' own messages wake the thread meanwhile: no tracking,
     // so that what is measured is what the popups cost.
     for (ULONGLONG end = t0 + o.measureMs, now = t0; now < end; now = Tick()) {
@@ -242,7 +234,8 @@ void Measure(const Options& o) {
     unsigned long long open = 0;
     for (const Tracked& t : tracked) open += t.closed ? 0 : 1;
     host::Line("MEASURE WALKS=%llu LISTINGS=%llu MOVES=%llu CPU-MS=%llu MS=%llu", walks - walks0,
-               open ? (popupTitleReads - reads0) / open : 0, moves - moves0, CpuMs() - cpu0, Tick() - t0);
+               open ? (popupTitleReads - reads0) / open : 0, moves - moves0, host::ProcessCpuMs() - cpu0,
+               Tick() - t0);
 }
 
 void PrintClosedBy(_Display* d) {

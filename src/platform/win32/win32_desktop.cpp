@@ -70,6 +70,17 @@ thread_local TitleRead lastTitleRead;
 }  // namespace
 
 void Win32Desktop::EnumWindows(const std::function<bool(WindowHandle)>& visit) {
+    // The same windows as ::EnumWindows visits, from the one-request list:
+    // ::EnumWindows would also ask, window by window, whether each still
+    // exists, which for a window of another process is a round trip to the
+    // window system. One that has gone meanwhile is visited and reads as
+    // having no title, which is what the walk's sink makes of it either way.
+    std::vector<WindowHandle> handles;
+    if (ListTopLevelWindows(handles)) {
+        for (WindowHandle h : handles)
+            if (!visit(h)) return;
+        return;
+    }
     struct Walk {
         const std::function<bool(WindowHandle)>* visit;
         static BOOL CALLBACK Each(HWND h, LPARAM param) {
