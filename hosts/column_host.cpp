@@ -19,6 +19,7 @@
 //                      of our popups by any process, and the process's CPU time
 //
 // Lines, each with T= the system's millisecond tick count:
+//   CALL i MS=n          how long Popup took to return (modeless: its load)
 //   POPUP i TITLE=tag    CLOSED i
 //   SETTLED i   visible and topmost: slid in, or raised by a newer popup's placement
 // then CLOSEDBY=reason once every popup has closed, or TIMEOUT.
@@ -202,7 +203,11 @@ HRESULT Apply(_Display* d, const Options& o, int index) {
 
 bool ShowOne(_Display* d, const Options& o, int index) {
     HRESULT hr = Apply(d, o, index);
-    if (SUCCEEDED(hr)) hr = d->Popup();
+    if (SUCCEEDED(hr)) {
+        const ULONGLONG called = Tick();
+        hr = d->Popup();
+        host::Line("CALL %d MS=%llu", index, Tick() - called);
+    }
     if (FAILED(hr)) {
         host::Line("POPUP %d FAILED hr=%s", index, host::HrText(hr).c_str());
         return false;
