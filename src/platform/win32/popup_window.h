@@ -38,6 +38,10 @@ public:
     // loop until the window is gone. False when the window no longer exists.
     bool ShowFirst(bool modal);
 
+    // Destroys the calling thread's popup windows of this module without
+    // their behaviour (see ReleaseCallingThreadPopups).
+    static void ReleaseCallingThreadWindows();
+
     WindowHandle Handle() override;
     void SetTitle(const std::u16string& title) override;
     void SetBackColor(uint32_t colour) override;
@@ -81,6 +85,7 @@ private:
     void OnButtonDown(POINT at);
     void OnButtonUp(POINT at);
     bool PointerOverExit() const;
+    void Abandon();
     void OnDestroyed();
 
     HWND hwnd_ = nullptr;
