@@ -212,7 +212,10 @@ void Unloads() {
     for (int i = 0; i < 100; ++i) all = LoadUseUnload() && all;
     const long long grown = static_cast<long long>(HeapBytes()) - static_cast<long long>(before);
     Check(all, "100 times: loaded, used, answering S_OK to DllCanUnloadNow, and unloaded");
-    Check(grown < 64 * 1024, "the heap is where it was (" + Kilobytes(grown) + " after 100 cycles)");
+    // What remains is the 32-bit runtime's record of the loading thread (about
+    // 0.3 KB a load, made when the unwinder registers the module), which only
+    // that thread's end frees; a module's own leak is tens of kilobytes a load.
+    Check(grown < 100 * 512, "the heap is where it was (" + Kilobytes(grown) + " after 100 cycles)");
 }
 
 // ------------------------------------------------------------ scenario: locks
