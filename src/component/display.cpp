@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "component/automation_values.h"
 #include "component/checked_dispatch.h"
 #include "component/com_guard.h"
 #include "component/module.h"
@@ -133,11 +134,9 @@ STDMETHODIMP Display::get_ClosedBy(BSTR* value) {
     if (!value) return E_POINTER;
     *value = nullptr;
     return Guarded([&] {
-        const std::u16string& closedBy = CurrentThreadState()->ClosedBy;
-        BSTR copy = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(closedBy.data()),
-                                      static_cast<UINT>(closedBy.size()));
+        Bstr copy = Bstr::Copy(CurrentThreadState()->ClosedBy);
         if (!copy) return E_OUTOFMEMORY;
-        *value = copy;
+        *value = copy.release();
         return S_OK;
     });
 }

@@ -57,9 +57,8 @@ std::optional<std::u16string> ReadStringValue(HKEY key, const wchar_t* name) {
 // string give it: strings as they are, numbers as their decimal text. Any
 // other type (binary data, lists of strings) is no path.
 std::optional<std::u16string> ReadTextValue(HKEY root, const wchar_t* subkey, const wchar_t* name, REGSAM view) {
-    HKEY raw = nullptr;
-    if (::RegOpenKeyExW(root, subkey, 0, KEY_QUERY_VALUE | view, &raw) != ERROR_SUCCESS) return std::nullopt;
-    const unique_hkey key(raw);
+    unique_hkey key;
+    if (::RegOpenKeyExW(root, subkey, 0, KEY_QUERY_VALUE | view, key.put()) != ERROR_SUCCESS) return std::nullopt;
     DWORD type = REG_NONE;
     if (::RegQueryValueExW(key.get(), name, nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS) return std::nullopt;
     if (type == REG_DWORD || type == REG_QWORD) return ReadNumberValue(key.get(), name, type == REG_QWORD);
