@@ -62,8 +62,12 @@ public:
     // The primary screen's work area in pixels; zeros when the query fails.
     virtual PixelRect GetWorkArea() = 0;
     // The window's normal (restored) rectangle in pixels; zeros for a handle
-    // that names no window.
+    // that names no window. For a window without the tool-window style it is
+    // in workspace coordinates: offset by the work area's top-left corner.
     virtual PixelRect GetNormalRect(WindowHandle h) = 0;
+    // The window's rectangle on the screen in pixels, the coordinates that
+    // MoveWindow takes; zeros for a handle that names no window.
+    virtual PixelRect GetWindowRect(WindowHandle h) = 0;
     // Moves and sizes any top-level window, in pixels. Must not wait on a
     // window whose owner has stopped pumping messages.
     virtual void MoveWindow(WindowHandle h, int x, int y, int width, int height, bool repaint) = 0;

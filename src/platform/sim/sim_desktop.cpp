@@ -90,6 +90,17 @@ PixelRect ThreadDesktop::GetNormalRect(WindowHandle h) {
     ++thread_.Counters().normalRectReads;
     world_.MaybeYield(thread_);
     World::Record* r = world_.Find(h);
+    if (!r) return {};
+    if (r->toolWindow) return r->rect;
+    // Workspace coordinates: they count from the work area's top-left corner.
+    const PixelRect& area = world_.workArea_;
+    return {r->rect.left - area.left, r->rect.top - area.top, r->rect.right - area.left,
+            r->rect.bottom - area.top};
+}
+
+PixelRect ThreadDesktop::GetWindowRect(WindowHandle h) {
+    ++thread_.Counters().windowRectReads;
+    World::Record* r = world_.Find(h);
     return r ? r->rect : PixelRect{};
 }
 
@@ -161,6 +172,7 @@ PopupWindow* ThreadToolkit::CreatePopupWindow(std::shared_ptr<PopupEvents> event
     auto window = std::make_unique<SimPopupWindow>(world_, thread_, r.handle, std::move(events));
     r.popup = window.get();
     r.className = "NubeloPopup";
+    r.toolWindow = true;
     thread_.popups_.push_back(window.get());
     world_.popups_.push_back(std::move(window));
     return r.popup;

@@ -342,12 +342,13 @@ void World::ToTopOfBand(Record& r) {
 }
 
 WindowHandle World::AddWindow(Thread& owner, const std::u16string& title, const std::string& className,
-                              PixelRect rect, bool visible) {
+                              PixelRect rect, bool visible, bool toolWindow) {
     Record& r = NewRecord(owner);
     r.title = title;
     r.className = className;
     r.rect = rect;
     r.visible = visible;
+    r.toolWindow = toolWindow;
     return r.handle;
 }
 
