@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/best_effort.h"
+#include "platform/popup_design.h"
 #include "stacking/geometry.h"
 #include "stacking/roster.h"
 
@@ -23,9 +24,6 @@ private:
     PopupWindow& window_;
 };
 
-constexpr uint64_t kMoveDownMs = 25;
-constexpr uint64_t kMoveMs = 100;
-constexpr uint64_t kDisplayMs = 25;
 constexpr int32_t kMakeRoomPixels = 10;
 constexpr int32_t kMostOthersWithoutClosing = 2;  // WindowCount: one to three others
 constexpr int32_t kOthersKept = 3;
@@ -55,6 +53,8 @@ void PopupStacking::Walk() {
     const std::shared_ptr<IEnumWindowsSink> sink = sink_.lock();
     EnumerateWindows(state_, desktop_, sink ? sink : ownSink_);
 }
+
+void PopupStacking::ResetEnumIndex() { state_.EnumIndex = -1; }
 
 void PopupStacking::ListOtherPopups() {
     // From here on the thread's lists hold this load's listing, without the
@@ -154,7 +154,7 @@ void PopupStacking::PlaceClosingOldest() {
         }
     });
     BestEffort([&] { RefreshWorkArea(); });
-    BestEffort([&] { window_.SetTimer(TimerId::MoveDown, kMoveDownMs, true); });
+    BestEffort([&] { window_.SetTimer(TimerId::MoveDown, design::kMoveDownPeriodMs, true); });
     BestEffort([&] { window_.SetLeft(WorkWidth_ - window_.Width()); });
     // One slot of this popup's own height for every popup counted before the
     // close requests, whatever their real heights.
@@ -297,9 +297,9 @@ void PopupStacking::MakeRoomStep() {
 }
 
 void PopupStacking::FinishMakeRoom() {
-    BestEffort([&] { window_.SetTimer(TimerId::MoveDown, kMoveDownMs, false); });
-    BestEffort([&] { window_.SetTimer(TimerId::Move, kMoveMs, true); });
-    BestEffort([&] { window_.SetTimer(TimerId::Display, kDisplayMs, true); });
+    BestEffort([&] { window_.SetTimer(TimerId::MoveDown, design::kMoveDownPeriodMs, false); });
+    BestEffort([&] { window_.SetTimer(TimerId::Move, design::kMovePeriodMs, true); });
+    BestEffort([&] { window_.SetTimer(TimerId::Display, design::kDisplayPeriodMs, true); });
 }
 
 }  // namespace nubelo
