@@ -1,8 +1,8 @@
 // The window messages a host's thread sees during a call, and what they do
 // to a popup: a host whose window procedure destroys the popup at each step
-// of its load and of its life, a modal popup closed by a WM_CLOSE sent from
-// another thread, a WM_QUIT posted by another process into a timed modal
-// popup, and another program's window titled with the tag prefix beside four
+// of its load and of its life, a modal popup closed by a close sent from
+// another thread or destroyed by the host, a WM_QUIT posted by another
+// process into a timed modal popup, and another program's window titled with the tag prefix beside four
 // popups. Each check prints "ok" or "not ok"; the exit code counts failures.
 //
 //   window_messages [N]                 runs every scenario, or only the N-th
@@ -12,6 +12,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cwchar>
 #include <set>
@@ -202,49 +203,82 @@ void DestroyedDuringLoadAndLife() {
     DestroyWindow(peer);
 }
 
-// --- a modal popup closed by a WM_CLOSE sent from another thread --------------
+// --- a modal popup that goes while its loop waits ---------------------------------
+//
+// A close sent from another thread is handled inside the wait for messages,
+// and nothing is posted to the popup's thread after it; a destroy by the
+// host's own code runs from a message the loop dispatched.
 
-struct SentClose {
-    DWORD popupThread = 0;
-    bool found = false;
-    ULONGLONG closedAt = 0;  // when SendMessage returned: the window is gone
-    HANDLE returned = nullptr;  // set by the popup's thread once Popup returns
+struct ModalEnd {
+    const char* name;
+    UINT message;  // sent from another thread; 0: the host's timer destroys it
+    WPARAM wParam;
 };
 
-DWORD WINAPI SendCloseThread(void* param) {
-    auto* s = static_cast<SentClose*>(param);
-    const HWND popup = WaitForSettledPopup(s->popupThread, 20000);
-    s->found = popup != nullptr;
-    if (popup) {
+struct ModalWatch {
+    const ModalEnd* end = nullptr;
+    DWORD popupThread = 0;
+    std::atomic<bool> found{false};  // written by the sending thread, read by the timer
+    ULONGLONG goneAt = 0;            // when the popup window was gone
+    HANDLE returned = nullptr;  // set by the popup's thread once Popup returns
+};
+ModalWatch* g_watch = nullptr;
+
+DWORD WINAPI SendingThread(void* param) {
+    auto* w = static_cast<ModalWatch*>(param);
+    const HWND popup = WaitForSettledPopup(w->popupThread, 20000);
+    w->found = popup != nullptr;
+    if (popup && w->end->message) {
         DWORD_PTR result = 0;
-        SendMessageTimeoutW(popup, WM_CLOSE, 0, 0, SMTO_NORMAL, 10000, &result);
+        SendMessageTimeoutW(popup, w->end->message, w->end->wParam, 0, SMTO_NORMAL, 10000, &result);
+        w->goneAt = GetTickCount64();
     }
-    s->closedAt = GetTickCount64();
     // A loop that does not wake would hold the thread for good: wake it
     // after a while, so that the check fails instead of the run hanging.
-    if (WaitForSingleObject(s->returned, 5000) == WAIT_TIMEOUT) PostThreadMessageW(s->popupThread, WM_NULL, 0, 0);
+    if (WaitForSingleObject(w->returned, 5000) == WAIT_TIMEOUT) PostThreadMessageW(w->popupThread, WM_NULL, 0, 0);
     return 0;
 }
 
-void ModalClosedBySentClose() {
+// The host's own timer, dispatched by the modal loop.
+void CALLBACK DestroyingTimer(HWND, UINT, UINT_PTR timer, DWORD) {
+    if (!g_watch || !g_watch->found) return;
+    KillTimer(nullptr, timer);
+    for (HWND popup : PopupsOfThread(GetCurrentThreadId())) DestroyWindow(popup);
+    g_watch->goneAt = GetTickCount64();
+}
+
+void ModalPopupGoesWhileItsLoopWaits() {
+    const ModalEnd ends[] = {
+        {"a WM_CLOSE sent from another thread", WM_CLOSE, 0},
+        {"a WM_SYSCOMMAND SC_CLOSE sent from another thread", WM_SYSCOMMAND, SC_CLOSE},
+        {"a destroy by the host's own timer", 0, 0},
+    };
     Display display;
     if (!display.d) return Check(false, "Nubelo.Display is created");
-    display.Request(0, true);
-    SentClose s;
-    s.popupThread = GetCurrentThreadId();
-    s.returned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE helper = CreateThread(nullptr, 0, SendCloseThread, &s, 0, nullptr);
-    const HRESULT hr = display.d->Popup();
-    const ULONGLONG returnedAt = GetTickCount64();
-    SetEvent(s.returned);
-    WaitForSingleObject(helper, 30000);
-    CloseHandle(helper);
-    CloseHandle(s.returned);
-    const ULONGLONG lag = returnedAt >= s.closedAt ? returnedAt - s.closedAt : 0;
-    Check(s.found && SUCCEEDED(hr), "a modal popup closed by a WM_CLOSE sent from another thread: Popup returns");
-    Check(s.found && lag < 1000, "within a second of the close (" + std::to_string(lag) + " ms)");
-    Check(PopupsOfThread(GetCurrentThreadId()).empty(), "and no popup window is left");
-    CloseOwnPopups();
+    for (const ModalEnd& end : ends) {
+        display.Request(0, true);
+        ModalWatch w;
+        w.end = &end;
+        w.popupThread = GetCurrentThreadId();
+        w.returned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        g_watch = &w;
+        const UINT_PTR timer = end.message ? 0 : SetTimer(nullptr, 0, 200, DestroyingTimer);
+        HANDLE helper = CreateThread(nullptr, 0, SendingThread, &w, 0, nullptr);
+        const HRESULT hr = display.d->Popup();
+        const ULONGLONG returnedAt = GetTickCount64();
+        SetEvent(w.returned);
+        WaitForSingleObject(helper, 30000);
+        CloseHandle(helper);
+        CloseHandle(w.returned);
+        if (timer) KillTimer(nullptr, timer);
+        g_watch = nullptr;
+        const ULONGLONG lag = returnedAt >= w.goneAt ? returnedAt - w.goneAt : 0;
+        const std::string what = std::string("a modal popup closed by ") + end.name;
+        Check(w.found && w.goneAt && SUCCEEDED(hr), what + ": Popup returns");
+        Check(w.found && w.goneAt && lag < 1000, "within a second of the close (" + std::to_string(lag) + " ms)");
+        Check(PopupsOfThread(GetCurrentThreadId()).empty(), "and no popup window is left");
+        CloseOwnPopups();
+    }
 }
 
 // --- WM_QUIT posted from another process into a timed modal popup --------------
@@ -337,7 +371,7 @@ int main() {
         void (*run)();
     } scenarios[] = {
         {"the host destroys the popup during its load and its life", DestroyedDuringLoadAndLife},
-        {"a modal popup closed by a WM_CLOSE sent from another thread", ModalClosedBySentClose},
+        {"a modal popup that goes while its loop waits", ModalPopupGoesWhileItsLoopWaits},
         {"WM_QUIT from another process during a timed modal popup", ModalEndedByQuitFromAnotherProcess},
         {"four popups beside another program's prefixed title", FourPopupsBesideAPrefixedTitle},
     };
