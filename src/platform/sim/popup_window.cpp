@@ -167,12 +167,20 @@ void SimPopupWindow::Deliver(Control control, bool click) {
 
 void SimPopupWindow::Close() {
     if (closing_ || destroyed_) return;
-    closing_ = true;
+    Destroy();
+}
+
+void SimPopupWindow::Destroy() {
+    if (destroyed_) return;
     auto keep = events_;
-    try {
-        keep->OnClose();
-    } catch (...) {
-        world_.RecordError("OnClose threw");
+    if (!closing_) {
+        closing_ = true;
+        try {
+            keep->OnClose();
+        } catch (...) {
+            world_.RecordError("OnClose threw");
+        }
+        if (destroyed_) return;  // destroyed from inside its own close handler
     }
     Vanish();
     try {

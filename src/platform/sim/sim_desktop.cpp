@@ -39,8 +39,16 @@ void ThreadDesktop::EnumWindows(const std::function<bool(WindowHandle)>& visit) 
         if (!visit(h)) break;
 }
 
+void ThreadDesktop::SendToOwnWindow(WindowHandle h, const char* message) {
+    World::Record* r = world_.Find(h);
+    if (!r || r->owner != &thread_ || !r->procedure) return;
+    const auto procedure = r->procedure;  // the host's code may change or destroy anything
+    procedure(message);
+}
+
 int ThreadDesktop::GetWindowTextLengthA(WindowHandle h) {
     ++thread_.Counters().titleLengthReads;
+    SendToOwnWindow(h, "WM_GETTEXTLENGTH");
     World::Record* r = world_.Find(h);
     if (!r) return 0;
     int n = int(ToAnsi(r->title).size());
@@ -53,6 +61,7 @@ int ThreadDesktop::GetWindowTextLengthA(WindowHandle h) {
 
 int ThreadDesktop::GetWindowTextA(WindowHandle h, char* buffer, int capacity) {
     ++thread_.Counters().titleReads;
+    SendToOwnWindow(h, "WM_GETTEXT");
     World::Record* r = world_.Find(h);
     if (!r) {
         if (buffer && capacity > 0) buffer[0] = '\0';
@@ -106,6 +115,7 @@ PixelRect ThreadDesktop::GetWindowRect(WindowHandle h) {
 
 void ThreadDesktop::MoveWindow(WindowHandle h, int x, int y, int width, int height, bool) {
     world_.MaybeYield(thread_);
+    SendToOwnWindow(h, "WM_WINDOWPOSCHANGING");
     World::Record* r = world_.Find(h);
     if (!r) return;
     PixelRect next{x, y, x + width, y + height};
@@ -120,6 +130,7 @@ void ThreadDesktop::MoveWindow(WindowHandle h, int x, int y, int width, int heig
 void ThreadDesktop::RaiseTopmost(WindowHandle h) {
     ++thread_.Counters().raises;
     world_.MaybeYield(thread_);
+    SendToOwnWindow(h, "WM_WINDOWPOSCHANGING");
     World::Record* r = world_.Find(h);
     if (!r) return;
     r->topmost = true;

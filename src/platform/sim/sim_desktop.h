@@ -36,6 +36,10 @@ public:
     PictureRef LoadPicture(const std::u16string& path) override;
 
 private:
+    // A message the call sends to a window of the calling thread: the host's
+    // window procedure runs.
+    void SendToOwnWindow(WindowHandle h, const char* message);
+
     World& world_;
     Thread& thread_;
 };

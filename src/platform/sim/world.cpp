@@ -364,10 +364,14 @@ void World::SetWindowRect(WindowHandle h, PixelRect rect) {
     if (Record* r = Find(h)) r->rect = rect;
 }
 
+void World::SetWindowProcedure(WindowHandle h, std::function<void(const char*)> procedure) {
+    if (Record* r = Find(h)) r->procedure = std::move(procedure);
+}
+
 void World::DestroyWindow(WindowHandle h) {
     Record* r = Find(h);
     if (!r) return;
-    if (r->popup) r->popup->Vanish();
+    if (r->popup) r->popup->Destroy();
     else Unlink(h);
 }
 

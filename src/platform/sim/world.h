@@ -247,7 +247,16 @@ public:
     // title becomes nextTitle before the copy (a title changing under a read).
     void ChangeTitleAfterLengthRead(WindowHandle h, const std::u16string& nextTitle);
     void SetWindowRect(WindowHandle h, PixelRect rect);
-    void DestroyWindow(WindowHandle h);  // no close handler
+    // The host's window procedure of a plain window. It runs, on the calling
+    // thread, whenever a thread sends the window one of the messages the
+    // component's calls send to a window of their own thread: the title reads
+    // ("WM_GETTEXTLENGTH", "WM_GETTEXT") and a move or raise
+    // ("WM_WINDOWPOSCHANGING"). The host's code may do anything there.
+    void SetWindowProcedure(WindowHandle h, std::function<void(const char* message)> procedure);
+    // As the window system's DestroyWindow, on the window's own thread: a
+    // popup's close handler runs unless a close is under way, then the
+    // window goes and OnDestroy runs. A plain window just goes.
+    void DestroyWindow(WindowHandle h);
     std::optional<WindowView> Window(WindowHandle h) const;  // nullopt once gone
     std::vector<WindowHandle> ZOrder() const;  // live windows, topmost first
     SimPopupWindow* Popup(WindowHandle h) const;  // also once destroyed
@@ -288,6 +297,7 @@ private:
         Thread* owner = nullptr;
         SimPopupWindow* popup = nullptr;
         std::optional<std::u16string> titleAfterLengthRead;
+        std::function<void(const char*)> procedure;
     };
     struct Candidate {
         uint64_t due = 0;
