@@ -30,8 +30,10 @@ public:
     // Never sets bStop.
     void EnumWindow(int32_t hWnd, int16_t& bStop);
 
-    // Load steps 10 to 12: empty the list, walk, refresh WindowCount. Run
-    // before the popup's own title carries the tag, so it lists the others.
+    // The load's reset of the thread's enumeration index, before any listing.
+    void ResetEnumIndex();
+    // Empties the list, walks and refreshes WindowCount. Run before the
+    // popup's own title carries the tag, so it lists the others.
     void ListOtherPopups();
     // Once per popup, inside its load, after ListOtherPopups: Left, Top,
     // TargetTop, StartTop and the work area; may raise or close other popups

@@ -59,6 +59,47 @@ TEST(Restack, CountsFromTheWorkAreaSizeAloneWhenItDoesNotStartAtTheOrigin) {
     EXPECT_EQ(c.RectOf(p.Handle()), (PixelRect{1858 - 344, 1040 - 164, 1858, 1040 - 82}));
 }
 
+// A tagged window without the tool-window style (as another build's popup
+// may be) reports its normal rectangle in workspace coordinates, which count
+// from the work area's corner; the move takes screen coordinates. It is moved
+// exactly when its screen rectangle is out of its slot.
+TEST(Restack, WindowWithoutTheToolWindowStyleIsMovedExactlyWhenOutOfItsSlot) {
+    struct Case {
+        const char* name;
+        PixelRect area;
+        PixelRect at;  // on the screen
+        bool moved;
+    };
+    // The slot of a 344 x 82 oldest popup counts from the work area's size.
+    const PixelRect top{0, 40, 1920, 1080}, left{62, 0, 1920, 1040};
+    const PixelRect topSlot{1576, 958, 1920, 1040}, leftSlot{1514, 958, 1858, 1040};
+    const Case cases[] = {
+        {"task bar at the top, in its slot", top, topSlot, false},
+        {"task bar at the top, off by the work area's offset", top, {1576, 998, 1920, 1080}, true},
+        {"task bar at the top, elsewhere", top, {0, 0, 344, 82}, true},
+        {"task bar at the left, in its slot", left, leftSlot, false},
+        {"task bar at the left, off by the work area's offset", left, {1576, 958, 1920, 1040}, true},
+        {"task bar at the left, elsewhere", left, {1514, 957, 1858, 1039}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Column c;
+        c.world.SetWorkArea(k.area);
+        const WindowHandle peer = c.world.AddWindow(c.peer, Tag(1), "NubeloPopup", {0, 0, 344, 82});
+        OwnPopup p = c.NewPopup();
+        p.window->SetTitle(Tag(2));
+        p.stacking->ReOrderWindowPosition(false);  // the own popup into its slot
+        const PixelRect slot = k.area.left ? leftSlot : topSlot;
+        ASSERT_EQ(c.RectOf(peer), slot);
+
+        c.world.SetWindowRect(peer, k.at);
+        const uint64_t before = MoveCalls(c.own);
+        p.stacking->ReOrderWindowPosition(false);
+        EXPECT_EQ(MoveCalls(c.own) - before, k.moved ? 1u : 0u);
+        EXPECT_EQ(c.RectOf(peer), slot);
+    }
+}
+
 TEST(Restack, WithNoTaggedWindowMovesNothingAndLeavesTheRosterEmpty) {
     Column c;
     c.world.AddWindow(c.peer, u"Editor", "plain", {10, 10, 500, 500});
@@ -149,15 +190,25 @@ struct CrowdCase {
     int peers;                        // tagged peer windows, stamps 1..peers
     std::vector<std::u16string> own;  // own popups' titles
     std::vector<bool> closes;
+    std::vector<std::u16string> foreign = {};  // other programs' windows
 };
 
 const CrowdCase kCrowdCases[] = {
     {"five, the own one oldest", 4, {Tag(0)}, {true}},
     {"five, the own one second oldest", 4, {Tag(2)}, {false}},
     {"four, the own one oldest", 3, {Tag(0)}, {false}},
-    {"seven, two own among the three oldest, the second sharing the walk", 5, {Tag(0), Tag(1) + u"5"},
-     {true, true}},
+    {"seven, two own among the three oldest, the second sharing the walk", 5,
+     {Tag(0), u"Quorvanta Popup 2031-11-05 13:00:01.50000"}, {true, true}},
     {"six, own oldest and newest", 4, {Tag(0), Tag(9)}, {true, false}},
+    // Titles that start with the prefix but are no whole tag sort after every
+    // real one; they are stacked, but never count as popups here.
+    {"four and another program's prefixed title, the own one oldest", 3, {Tag(0)}, {false},
+     {u"Quorvanta Popup notes"}},
+    {"four and titles one character off the tag's format, the own one oldest", 3, {Tag(0)}, {false},
+     {u"Quorvanta Popup 2031-11-05 13:00:09.000070", u"Quorvanta Popup 2031-11-05 13:00:09.0000x",
+      u"Quorvanta Popup 2031/11/05 13:00:09.00007"}},
+    {"five and another program's prefixed title, the own one oldest", 4, {Tag(0)}, {true},
+     {u"Quorvanta Popup notes"}},
 };
 
 TEST(Restack, PopupOlderThanTheFourNewestClosesItself) {
@@ -165,6 +216,7 @@ TEST(Restack, PopupOlderThanTheFourNewestClosesItself) {
         SCOPED_TRACE(cc.name);
         Column c;
         for (int k = 1; k <= cc.peers; ++k) c.AddPeerPopup(k, {0, 0, 344, 82});
+        for (const std::u16string& title : cc.foreign) c.world.AddWindow(c.peer, title, "Notes", {0, 0, 300, 200});
         std::vector<OwnPopup> own;
         for (const std::u16string& title : cc.own) {
             own.push_back(c.NewPopup());

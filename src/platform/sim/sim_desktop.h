@@ -22,6 +22,7 @@ public:
     std::u16string AnsiToUtf16(const std::string& text) override;
     PixelRect GetWorkArea() override;
     PixelRect GetNormalRect(WindowHandle h) override;
+    PixelRect GetWindowRect(WindowHandle h) override;
     void MoveWindow(WindowHandle h, int x, int y, int width, int height, bool repaint) override;
     void RaiseTopmost(WindowHandle h) override;
     void PostClose(WindowHandle h) override;
@@ -36,6 +37,10 @@ public:
     PictureRef LoadPicture(const std::u16string& path) override;
 
 private:
+    // A message the call sends to a window of the calling thread: the host's
+    // window procedure runs.
+    void SendToOwnWindow(WindowHandle h, const char* message);
+
     World& world_;
     Thread& thread_;
 };

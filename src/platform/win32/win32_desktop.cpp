@@ -182,6 +182,12 @@ PixelRect Win32Desktop::GetNormalRect(WindowHandle h) {
     return {r.left, r.top, r.right, r.bottom};
 }
 
+PixelRect Win32Desktop::GetWindowRect(WindowHandle h) {
+    RECT r{};
+    if (!::GetWindowRect(ToHwnd(h), &r)) return {};
+    return {r.left, r.top, r.right, r.bottom};
+}
+
 void Win32Desktop::MoveWindow(WindowHandle h, int x, int y, int width, int height, bool repaint) {
     const HWND window = ToHwnd(h);
     if (OwnedByCallingThread(window)) {

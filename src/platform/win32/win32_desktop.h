@@ -22,6 +22,7 @@ public:
 
     PixelRect GetWorkArea() override;
     PixelRect GetNormalRect(WindowHandle h) override;
+    PixelRect GetWindowRect(WindowHandle h) override;
     void MoveWindow(WindowHandle h, int x, int y, int width, int height, bool repaint) override;
     void RaiseTopmost(WindowHandle h) override;
     void PostClose(WindowHandle h) override;
