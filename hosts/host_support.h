@@ -119,6 +119,16 @@ inline bool PumpUntilNoWindows(DWORD timeoutMs) {
     return true;
 }
 
+// A Display's ClosedBy as text; "<failed>" when it cannot be read.
+template <class Display>
+std::wstring ClosedByText(Display* display) {
+    BSTR text = nullptr;
+    if (FAILED(display->get_ClosedBy(&text))) return L"<failed>";
+    std::wstring result(text, SysStringLen(text));
+    SysFreeString(text);
+    return result;
+}
+
 inline std::string HrText(HRESULT hr) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));

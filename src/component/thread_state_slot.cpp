@@ -42,6 +42,8 @@ bool OpenThreadStateSlot() {
     return g_slot != TLS_OUT_OF_INDEXES;
 }
 
+bool CallingThreadHasState() { return CallingThreadCell() != nullptr; }
+
 void FreeCallingThreadState() {
     ThreadStatePtr* cell = CallingThreadCell();
     if (!cell) return;
