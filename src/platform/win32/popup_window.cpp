@@ -123,20 +123,41 @@ bool Win32PopupWindow::ShowFirst(bool modal) {
         if (!destroyed_) Raise([](PopupEvents& e) { e.OnResize(); });
     }
     if (!destroyed_) Show();
-    if (!modal) return true;
-    MSG msg;
-    while (!destroyed_) {
-        const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
-        if (got == -1) break;
-        if (got == 0) {
-            // The thread is asked to end: leave that to the host's own loop.
-            ::PostQuitMessage(int(msg.wParam));
-            break;
-        }
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
+    if (modal) RunModalLoop();
     return true;
+}
+
+// Dispatches the thread's messages until the window is gone, however it
+// goes: a posted close, a close sent from another thread (handled inside
+// PeekMessage, which then finds nothing posted: the loop looks at the window
+// before it waits again), a destroy by the host's code, or the end of the
+// loop itself. The wait wakes for sent messages too, which GetMessage would
+// handle without returning.
+void Win32PopupWindow::RunModalLoop() {
+    std::optional<int> quit;
+    while (!destroyed_) {
+        MSG msg;
+        if (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                quit = int(msg.wParam);
+                break;
+            }
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+            continue;
+        }
+        if (destroyed_) break;
+        const DWORD woke = ::MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (woke == WAIT_FAILED) break;
+    }
+    // A modal show never returns while its window exists. A quit, or a queue
+    // that fails, ends the loop early: the popup then closes as a close
+    // request of the system closes it, through its ordinary close path.
+    if (!destroyed_) Close();
+    if (!destroyed_ && hwnd_) ::DestroyWindow(hwnd_);
+    // The quit belongs to the host's own loop, as after the system's modal
+    // loops: posted again with its exit code once the popup is gone.
+    if (quit) ::PostQuitMessage(*quit);
 }
 
 void Win32PopupWindow::Show() {

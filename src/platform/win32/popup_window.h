@@ -36,6 +36,8 @@ public:
 
     // The first show (load, resize, visible) and, when modal, the message
     // loop until the window is gone. False when the window no longer exists.
+    // A WM_QUIT met by the modal loop closes the window (as a close request
+    // of the system does) and is posted again once the window is gone.
     bool ShowFirst(bool modal);
 
     // Destroys the calling thread's popup windows of this module without
@@ -69,6 +71,7 @@ public:
     PictureRef StockPicture(const std::string& key) override;
 
 private:
+    void RunModalLoop();
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
