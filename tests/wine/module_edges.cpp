@@ -451,6 +451,13 @@ const InvokeCase kInvokeCases[] = {
      DISP_E_PARAMNOTFOUND, 0, Observe::Width480},
     {"a put without its value", L"PopupWidth", DISPATCH_PROPERTYPUT, [](Arguments&) {},
      DISP_E_BADPARAMCOUNT, -1, Observe::Width480},
+    {"a put whose value is marked as left out", L"PopupWidth", DISPATCH_PROPERTYPUT,
+     [](Arguments& a) {
+         VARIANT v = Value(VT_ERROR);
+         V_ERROR(&v) = DISP_E_PARAMNOTFOUND;
+         Put(a, v);
+     },
+     DISP_E_BADPARAMCOUNT, -1, Observe::Width480},
     {"a put with an extra argument", L"PopupWidth", DISPATCH_PROPERTYPUT,
      [](Arguments& a) {
          Put(a, I4(6000));
@@ -511,6 +518,11 @@ void Invoke() {
     Check(module && SUCCEEDED(module.Display(&d)), "a Display is made");
     if (!d) return;
     for (const InvokeCase& c : kInvokeCases) RunInvokeCase(d, c);
+    // A result nobody asked for still lands somewhere.
+    DISPPARAMS none{};
+    Check(d->Invoke(IdOf(d, L"ClosedBy"), IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, nullptr,
+                    nullptr, nullptr) == S_OK,
+          "ClosedBy read late-bound with no place for its result succeeds");
     // A successful timed put still takes effect through the checks.
     Arguments a;
     Put(a, I4(5));
