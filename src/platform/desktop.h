@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nubelo {
 
@@ -50,6 +51,10 @@ public:
     // Top-level windows of all processes, visible or not. Calls visit once per
     // window, synchronously, until visit returns false.
     virtual void EnumWindows(const std::function<bool(WindowHandle)>& visit) = 0;
+    // The handles of the same windows in one request, reading nothing else
+    // about them: the cheap way to see which windows came and went. False,
+    // with handles empty, when the list could not be had.
+    virtual bool ListTopLevelWindows(std::vector<WindowHandle>& handles) = 0;
     // The 8-bit text reads. Never block on a window whose owner has stopped
     // pumping messages. Lengths and counts exclude the terminating NUL.
     virtual int GetWindowTextLengthA(WindowHandle h) = 0;

@@ -6,6 +6,7 @@
 
 #include "core/best_effort.h"
 #include "platform/popup_design.h"
+#include "stacking/desktop_look.h"
 #include "stacking/geometry.h"
 #include "stacking/roster.h"
 
@@ -62,8 +63,10 @@ void PopupStacking::ListOtherPopups() {
     state_.hasPeriodicListing = false;
     state_.EnumIndex = -1;
     state_.strWindow.clear();
+    const uint64_t walkedAt = desktop_.MonotonicMs();
     Walk();
     RefreshUpperBound(state_, "strWindow");
+    RememberWalk(state_, walkedAt);
 }
 
 void PopupStacking::ListAll() {
@@ -173,19 +176,23 @@ bool PopupStacking::SharesPeriodicListing() {
 
 void PopupStacking::ReOrderWindowPosition(bool fromTimer) {
     if (fromTimer && SharesPeriodicListing()) {
-        // A popup of this thread walked the desktop moments ago and moved the
-        // whole column, this popup included, into the slots that this re-stack
-        // would compute from the same windows. A walk reads the title of every
-        // top-level window of every process, so popups of a thread walk once
-        // a period between them, however many of them are shown.
+        // A popup of this thread looked at the desktop moments ago and moved
+        // the whole column, this popup included, into the slots that this
+        // re-stack would compute from the same windows. So popups of a thread
+        // look once a period between them, however many of them are shown.
         if (state_.WindowCount >= 0) BestEffort([&] { RefreshWorkArea(); });
         CloseIfCrowdedOut();
         return;
     }
 
+    // The periodic re-stack takes a cheap look where it can vouch for what it
+    // finds; a closing popup's re-stack walks, as does any look that cannot.
     const uint64_t walkedAt = desktop_.MonotonicMs();
-    ListAll();
-    // Only a periodic walk is shared. A closing popup's listing still holds
+    if (!fromTimer || !LookAtDesktop(state_, desktop_, walkedAt)) {
+        ListAll();
+        RememberWalk(state_, walkedAt);
+    }
+    // Only a periodic listing is shared. A closing popup's listing still holds
     // the popup that is about to go, and would make a sibling count it.
     state_.hasPeriodicListing = fromTimer;
     state_.periodicListingMs = walkedAt;

@@ -53,8 +53,8 @@ public:
     int32_t WorkHeight() const { return WorkHeight_; }
 
     // A periodic re-stack within this long after the thread's latest
-    // periodic walk reuses that walk. Below the 100 ms period, so the
-    // thread still walks once a period when timer ticks jitter.
+    // periodic listing reuses it. Below the 100 ms period, so the
+    // thread still looks once a period when timer ticks jitter.
     static constexpr uint64_t kSharedListingMs = 75;
     // The column holds this many popups; older ones beyond them close.
     static constexpr int32_t kColumnPopups = 4;

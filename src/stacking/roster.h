@@ -46,6 +46,9 @@ void BuildSortedRoster(ThreadState& state);
 // -1 when empty. Any other name changes nothing.
 void RefreshUpperBound(ThreadState& state, std::string_view name);
 
+// A handle written by HandleText; nullopt for any other text.
+std::optional<WindowHandle> ParseHandleText(std::u16string_view text);
+
 // The two halves of a roster entry.
 std::u16string_view RosterTitle(std::u16string_view entry);
 std::u16string_view RosterHandleText(std::u16string_view entry);

@@ -322,14 +322,14 @@ TEST_F(PopupTest, SlidingIn_EachPopupReleasesItsCountExactlyOnce) {
     // already finished: its Finish runs once more.
     first->Events()->OnTimer(TimerId::Display);
     EXPECT_EQ(a.State()->slidingInCount, 1) << "the second popup still slides in";
-    const uint64_t walks = a.Counters().walks;
+    const uint64_t listings = a.Counters().Listings();
     world.Advance(100);
-    EXPECT_EQ(a.Counters().walks, walks) << "no re-stack on the thread while a popup slides in";
+    EXPECT_EQ(a.Counters().Listings(), listings) << "no re-stack on the thread while a popup slides in";
     SettleSlide(a);
     EXPECT_EQ(a.State()->slidingInCount, 0);
     EXPECT_TRUE(Open(second));
     world.Advance(200);
-    EXPECT_GT(a.Counters().walks, walks) << "re-stacks resume";
+    EXPECT_GT(a.Counters().Listings(), listings) << "re-stacks resume";
 }
 
 // The load's own calls run the host's code: the walk reads the titles of the

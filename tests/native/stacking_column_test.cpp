@@ -228,7 +228,7 @@ TEST(Column, KilledPeersGapClosesAtTheNextReStack) {
     EXPECT_TRUE(world.Errors().empty());
 }
 
-TEST(Column, SettledColumnCostsOneWalkPerThreadPerPeriodAndNoMoves) {
+TEST(Column, SettledColumnCostsOneListingPerThreadPerPeriodAndNoMoves) {
     sim::World world;
     sim::Thread& a = world.AddThread();
     sim::Thread& b = world.AddThread();
@@ -240,9 +240,10 @@ TEST(Column, SettledColumnCostsOneWalkPerThreadPerPeriodAndNoMoves) {
     ASSERT_TRUE(IsSettledColumn(world));
     const sim::CallCounts before = a.Counters();
     world.Advance(2000);
-    const uint64_t walks = a.Counters().walks - before.walks;
-    EXPECT_GE(walks, 19u);
-    EXPECT_LE(walks, 21u) << "three popups of one thread walk once a period between them";
+    const uint64_t listings = a.Counters().Listings() - before.Listings();
+    EXPECT_GE(listings, 19u);
+    EXPECT_LE(listings, 21u) << "three popups of one thread list once a period between them";
+    EXPECT_LE(a.Counters().walks - before.walks, 2u) << "and walk every window once a second";
     EXPECT_EQ(a.Counters().movesChanged + a.Counters().movesUnchanged,
               before.movesChanged + before.movesUnchanged)
         << "nothing in a settled column is moved";

@@ -144,7 +144,7 @@ TEST(Restack, WindowThatVanishesAfterItWasListedTakesNoRoom) {
     EXPECT_TRUE(c.world.Errors().empty());
 }
 
-TEST(Restack, PopupsOfOneThreadShareOneWalkPerPeriod) {
+TEST(Restack, PopupsOfOneThreadShareOneListingPerPeriod) {
     Column c;
     c.AddPeerPopups({82, 82});
     std::vector<OwnPopup> popups;
@@ -153,34 +153,36 @@ TEST(Restack, PopupsOfOneThreadShareOneWalkPerPeriod) {
         popups.back().window->SetTitle(Tag(10 + k));
     }
     const int phases[] = {0, 30, 80};  // the three re-stack timers, out of step
-    const uint64_t walksBefore = c.own.Counters().walks;
+    const uint64_t listingsBefore = c.own.Counters().Listings();
     for (int t = 0; t < 1000; t += 10) {
         for (size_t k = 0; k < popups.size(); ++k) {
             if ((t - phases[k]) % 100 == 0 && t >= phases[k]) popups[k].stacking->ReOrderWindowPosition(true);
         }
         c.world.Advance(10);
     }
-    const uint64_t walks = c.own.Counters().walks - walksBefore;
-    EXPECT_GE(walks, 10u);
-    EXPECT_LE(walks, 11u) << "30 re-stacks a second, about one walk a period";
-    EXPECT_EQ(c.own.Counters().movesChanged, 5u) << "the first walk put each of the five into its slot";
+    const uint64_t listings = c.own.Counters().Listings() - listingsBefore;
+    EXPECT_GE(listings, 10u);
+    EXPECT_LE(listings, 11u) << "30 re-stacks a second, about one listing a period";
+    EXPECT_EQ(c.own.Counters().movesChanged, 5u) << "the first listing put each of the five into its slot";
     EXPECT_EQ(c.own.Counters().movesUnchanged, 0u);
     EXPECT_EQ(c.RectOf(popups[2].Handle()).top, 1040 - 5 * 82);
 
-    // Right after a walk a periodic re-stack shares it. A closing popup's
+    // Right after a listing a periodic re-stack shares it. A closing popup's
     // re-stack always walks, and neither its listing (which still holds the
     // closing popup) nor a load's (which lacks the loading one) is shared.
-    const uint64_t at = c.own.Counters().walks;
+    const uint64_t at = c.own.Counters().Listings();
+    const uint64_t walksAt = c.own.Counters().walks;
     popups[0].stacking->ReOrderWindowPosition(true);
-    EXPECT_EQ(c.own.Counters().walks, at) << "shared: popup 2 walked 20 ms ago";
+    EXPECT_EQ(c.own.Counters().Listings(), at) << "shared: popup 2 looked 20 ms ago";
     popups[1].stacking->ReOrderWindowPosition(false);
-    EXPECT_EQ(c.own.Counters().walks, at + 1);
+    EXPECT_EQ(c.own.Counters().Listings(), at + 1);
+    EXPECT_EQ(c.own.Counters().walks, walksAt + 1) << "a closing popup's re-stack walks";
     popups[0].stacking->ReOrderWindowPosition(true);
-    EXPECT_EQ(c.own.Counters().walks, at + 2);
+    EXPECT_EQ(c.own.Counters().Listings(), at + 2);
     OwnPopup loading = c.NewPopup();
     loading.stacking->ListOtherPopups();
     popups[2].stacking->ReOrderWindowPosition(true);
-    EXPECT_EQ(c.own.Counters().walks, at + 4);
+    EXPECT_EQ(c.own.Counters().Listings(), at + 4);
 }
 
 struct CrowdCase {

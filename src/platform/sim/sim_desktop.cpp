@@ -46,6 +46,15 @@ void ThreadDesktop::SendToOwnWindow(WindowHandle h, const char* message) {
     procedure(message);
 }
 
+bool ThreadDesktop::ListTopLevelWindows(std::vector<WindowHandle>& handles) {
+    world_.MaybeYield(thread_);
+    handles.clear();
+    if (!world_.handleListsWork_) return false;
+    ++thread_.Counters().handleLists;
+    handles = world_.zorder_;
+    return true;
+}
+
 int ThreadDesktop::GetWindowTextLengthA(WindowHandle h) {
     ++thread_.Counters().titleLengthReads;
     SendToOwnWindow(h, "WM_GETTEXTLENGTH");

@@ -14,6 +14,7 @@ public:
     ThreadDesktop(World& world, Thread& thread) : world_(world), thread_(thread) {}
 
     void EnumWindows(const std::function<bool(WindowHandle)>& visit) override;
+    bool ListTopLevelWindows(std::vector<WindowHandle>& handles) override;
     int GetWindowTextLengthA(WindowHandle h) override;
     int GetWindowTextA(WindowHandle h, char* buffer, int capacity) override;
     int GetClassNameA(WindowHandle h, char* buffer, int capacity) override;

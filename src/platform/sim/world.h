@@ -88,6 +88,7 @@ class SimPopupWindow;
 // What one thread asked of the window system.
 struct CallCounts {
     uint64_t walks = 0;             // EnumWindows calls
+    uint64_t handleLists = 0;       // lists that ListTopLevelWindows handed out
     uint64_t titleLengthReads = 0;  // GetWindowTextLengthA
     uint64_t titleReads = 0;        // GetWindowTextA
     uint64_t classReads = 0;        // GetClassNameA
@@ -103,6 +104,9 @@ struct CallCounts {
     uint64_t handCursorSets = 0;
     uint64_t registryReads = 0;
     uint64_t folderListings = 0;
+
+    // Every listing of the popups: walks and cheap looks.
+    uint64_t Listings() const { return walks + handleLists; }
 };
 
 // A snapshot of one top-level window.
@@ -231,6 +235,9 @@ public:
     void SetWorkArea(PixelRect area) { workArea_ = area; }
     PixelRect WorkArea() const { return workArea_; }
     void SetTwipsPerPixel(double x, double y) { tppX_ = x; tppY_ = y; }
+    // Whether ListTopLevelWindows hands out the list (true) or fails, as when
+    // the system cannot give it: a world whose popups walk every period.
+    void SetHandleListsWork(bool work) { handleListsWork_ = work; }
     double TwipsPerPixelX() const { return tppX_; }
     double TwipsPerPixelY() const { return tppY_; }  // never read by the component
 
@@ -343,6 +350,7 @@ private:
     double baseSeconds_ = 0;        // seconds since that midnight at virtual 0
     PixelRect workArea_{0, 0, 1920, 1040};
     double tppX_ = 15, tppY_ = 15;
+    bool handleListsWork_ = true;
     WindowHandle nextHandle_ = 0x10010;
     int32_t handleStep_ = 2;
 

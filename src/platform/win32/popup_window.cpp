@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <cmath>
+#include <vector>
 
 #include "platform/popup_design.h"
 #include "platform/win32/artwork.h"
@@ -21,8 +22,6 @@ constexpr DWORD kStyle = WS_POPUP;
 constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
 // z-order and position changes of our own never activate the window
 constexpr UINT kQuietPos = SWP_NOACTIVATE | SWP_NOOWNERZORDER;
-
-volatile LONG livePopupWindows = 0;
 
 // The class is registered once per loaded copy of the module. A class left
 // behind by an earlier copy that was unloaded would point into freed code:
@@ -65,8 +64,6 @@ unique_hfont MakeTahoma(bool bold) {
 }
 
 }  // namespace
-
-long LivePopupWindows() { return ::InterlockedCompareExchange(&livePopupWindows, 0, 0); }
 
 Win32PopupWindow* Win32PopupWindow::Create(std::shared_ptr<PopupEvents> events) {
     if (!events || !EnsureWindowClass(&WindowProc)) return nullptr;
@@ -377,7 +374,7 @@ LRESULT CALLBACK Win32PopupWindow::WindowProc(HWND hwnd, UINT message, WPARAM wP
         auto* window = static_cast<Win32PopupWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         window->hwnd_ = hwnd;
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
-        ::InterlockedIncrement(&livePopupWindows);
+        PopupWindowCreated();
     }
     auto* window = reinterpret_cast<Win32PopupWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!window) return ::DefWindowProcW(hwnd, message, wParam, lParam);
@@ -449,6 +446,35 @@ LRESULT Win32PopupWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     return ::DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+// ---------------------------------------------------------------- the thread's end
+
+void Win32PopupWindow::ReleaseCallingThreadWindows() {
+    std::vector<HWND> windows;
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM list) CALLBACK -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    for (HWND hwnd : windows) {
+        // Only this copy of the module's popups: their procedure is ours.
+        if (::GetWindowLongPtrW(hwnd, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&WindowProc)) continue;
+        auto* window = reinterpret_cast<Win32PopupWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (window) window->Abandon();
+    }
+}
+
+void Win32PopupWindow::Abandon() {
+    const std::shared_ptr<Win32PopupWindow> keep = shared_from_this();
+    // No behaviour runs from here on: walking and moving other processes'
+    // windows has no place in a thread's last moments.
+    events_.reset();
+    closing_ = true;
+    if (hwnd_) ::DestroyWindow(hwnd_);
+    if (!destroyed_ && hwnd_) OnDestroyed();  // the system refused: let go all the same
+}
+
 void Win32PopupWindow::OnDestroyed() {
     for (size_t i = 0; i < timers_.size(); ++i) {
         if (timers_[i].enabled) ::KillTimer(hwnd_, UINT_PTR(i + 1));
@@ -460,7 +486,7 @@ void Win32PopupWindow::OnDestroyed() {
     events_.reset();
     ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     hwnd_ = nullptr;
-    ::InterlockedDecrement(&livePopupWindows);
+    PopupWindowGone();
     self_.reset();  // the caller's hold keeps this object until it returns
 }
 

@@ -40,6 +40,10 @@ public:
     // of the system does) and is posted again once the window is gone.
     bool ShowFirst(bool modal);
 
+    // Destroys the calling thread's popup windows of this module without
+    // their behaviour (see ReleaseCallingThreadPopups).
+    static void ReleaseCallingThreadWindows();
+
     WindowHandle Handle() override;
     void SetTitle(const std::u16string& title) override;
     void SetBackColor(uint32_t colour) override;
@@ -84,6 +88,7 @@ private:
     void OnButtonDown(POINT at);
     void OnButtonUp(POINT at);
     bool PointerOverExit() const;
+    void Abandon();
     void OnDestroyed();
 
     HWND hwnd_ = nullptr;
