@@ -35,6 +35,7 @@ struct WindowInfo {
 };
 
 class IEnumWindowsSink;
+class ProcessListing;
 
 // A top-level window that the thread's latest walk or look met, with when the
 // thread first met it.
@@ -72,6 +73,8 @@ struct ThreadState {
     // one thread share that walk within a re-stack period.
     bool hasPeriodicListing = false;
     uint64_t periodicListingMs = 0;
+    // When the thread's latest listing of any kind was made.
+    uint64_t latestListingMs = 0;
 
     // Every top-level handle that the latest walk or look met, sorted by
     // handle, and when the thread last walked every window: what a cheap
@@ -79,6 +82,10 @@ struct ThreadState {
     std::vector<SeenWindow> seenWindows;
     bool hasSeenWindows = false;
     uint64_t fullWalkMs = 0;
+
+    // Shared with the other threads of the process; empty where threads share
+    // nothing.
+    std::shared_ptr<ProcessListing> processListing;
 };
 
 using ThreadStatePtr = std::shared_ptr<ThreadState>;
