@@ -20,8 +20,10 @@ constexpr int32_t kMinimumWidth = 5160;
 
 }  // namespace
 
-frmPopup::frmPopup(Desktop& desktop, ThreadStatePtr state)
-    : desktop_(desktop), state_(std::move(state)), closePeriodMs_(design::kClosePeriodMs) {}
+frmPopup::frmPopup(Desktop& desktop, ThreadStatePtr state, std::shared_ptr<PopupSource> source,
+                   std::shared_ptr<PopupOutcome> outcome)
+    : desktop_(desktop), state_(std::move(state)), source_(std::move(source)), outcome_(std::move(outcome)),
+      closePeriodMs_(design::kClosePeriodMs) {}
 
 frmPopup::~frmPopup() = default;
 
@@ -45,7 +47,7 @@ void frmPopup::OnLoad() {
     if (!window_) return;
     auto keep = shared_from_this();
     PopupWindow& w = *window_;
-    PopupRequest& request = state_->request;
+    PopupRequest& request = Request();
     BestEffort([&] { w.SetBackColor(kWhite); });
     BestEffort([&] { desktop_.Sleep(kLoadPauseMs); });
     BestEffort([&] { state_->EnumIndex = -1; });
@@ -59,7 +61,7 @@ void frmPopup::OnLoad() {
     BestEffort([&] { stacking_->ListOtherPopups(); });
     BestEffort([&] { stacking_->PlaceNewPopup(); });
     BestEffort([&] { w.SetTitle(IdentityTag(desktop_.Now())); });
-    BestEffort([&] { ApplyIcon(w, desktop_, *state_); });
+    BestEffort([&] { ApplyIcon(w, desktop_, *state_, request.Icon); });
     BestEffort([&] { SetTransparency(request.TransparencyLevel); });
     BestEffort([&] { w.BringToTop(); });
     BestEffort([&] { w.SetControlVisible(Control::Ok, !request.Timed()); });
@@ -78,20 +80,19 @@ void frmPopup::StopSlidingIn() {
 }
 
 void frmPopup::PresetCloseReason() {
-    const PopupRequest& request = state_->request;
+    const PopupRequest& request = Request();
+    outcome_->Preset(request.Timed());
     if (request.Timed()) {
-        state_->ClosedBy = CreationPreset(true);
         // In 64 bits: every positive number of seconds gives its period.
         closePeriodMs_ = static_cast<uint64_t>(request.DisplayTimeSeconds) * 1000u;
         BestEffort([&] { window_->SetTimer(TimerId::Close, closePeriodMs_, false); });
     } else {
-        state_->ClosedBy = CreationPreset(false);
         BestEffort([&] { window_->SetLabelColor(Control::Body, kBlue); });
     }
 }
 
 void frmPopup::ApplyRequestedSize() {
-    PopupRequest& request = state_->request;
+    PopupRequest& request = Request();
     // A raised value stays in the request: later popups of the thread get the
     // minimum too until the host sets the property again.
     BestEffort([&] {
@@ -111,7 +112,7 @@ void frmPopup::SetTransparency(int16_t intTransparency) {
 }
 
 void frmPopup::OnResize() {
-    if (window_) LayoutPopup(*window_, state_->request.Icon);
+    if (window_) LayoutPopup(*window_, Request().Icon);
 }
 
 // --- the life on screen --------------------------------------------------------------
@@ -154,15 +155,21 @@ void frmPopup::Finish() {
     BestEffort([&] { w.MakeTopmost(); });
     BestEffort([&] { w.SetTimer(TimerId::Display, design::kDisplayPeriodMs, false); });
     BestEffort([&] {
-        if (state_->request.Timed()) w.SetTimer(TimerId::Close, closePeriodMs_, true);
+        if (Request().Timed()) w.SetTimer(TimerId::Close, closePeriodMs_, true);
     });
     BestEffort([&] { w.SetTimer(TimerId::Move, design::kMovePeriodMs, true); });
+    if (!slidIn_) {
+        slidIn_ = true;
+        BestEffort([&] { outcome_->SlidIn(); });
+    }
 }
 
 void frmPopup::AutoCloseTick() {
     // The request is tested afresh: a host that made it untimed keeps the
     // popup open, and the timer keeps running.
-    if (state_->request.Timed()) window_->Close();
+    if (!Request().Timed()) return;
+    outcome_->TimeUp();
+    if (window_) window_->Close();
 }
 
 void frmPopup::RestackTick() {
@@ -183,13 +190,13 @@ void frmPopup::OnClick(Control control) {
 
 void frmPopup::DLLClickEvent() {
     if (!window_) return;
-    const ClickRule rule = RuleForClick(Control::Panel, state_->request.Timed());
+    const ClickRule rule = RuleForClick(Control::Panel, Request().Timed());
     if (rule.closes) CloseWith(rule.reason);
 }
 
 void frmPopup::CloseWith(std::u16string_view reason) {
-    state_->ClosedBy = reason;
-    window_->Close();
+    outcome_->Chosen(reason);
+    if (window_) window_->Close();
 }
 
 void frmPopup::OnPointerMove(Control control) {
@@ -205,13 +212,14 @@ void frmPopup::OnClose() {
     // A popup that closes before its slide-in ends no longer holds its
     // thread's sliding-in state: its siblings re-stack again.
     StopSlidingIn();
-    BestEffort([&] { FillReasonAtClose(state_->ClosedBy); });
+    BestEffort([&] { outcome_->Closing(); });
 }
 
 void frmPopup::OnDestroy() {
     StopSlidingIn();
     stacking_.reset();
     window_ = nullptr;
+    BestEffort([&] { outcome_->Gone(); });
 }
 
 // --- the walk's sink ------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // The popup window frmPopup: the load sequence that fills and places it, and
 // its life from slide-in to close. It owns its PopupStacking (its part in the
-// shared column) and is the sink of every walk it makes.
+// shared column) and is the sink of every walk it makes. Its request comes
+// from a PopupSource and its outcome goes to a PopupOutcome, both given at
+// creation: the Display class hands it the thread's, a notification its own.
 //
 // Lifetime: the toolkit's window holds the object alive until the window has
 // been destroyed; ShowPopup drops its own reference once the window is shown.
@@ -12,6 +14,7 @@
 
 #include "core/thread_state.h"
 #include "platform/desktop.h"
+#include "popup/popup_client.h"
 #include "stacking/popup_stacking.h"
 #include "stacking/window_walk.h"
 
@@ -21,7 +24,10 @@ class frmPopup final : public PopupEvents,
                        public IEnumWindowsSink,
                        public std::enable_shared_from_this<frmPopup> {
 public:
-    frmPopup(Desktop& desktop, ThreadStatePtr state);
+    // state is the thread's (the column's working lists and the sliding-in
+    // count); source and outcome are held as long as the popup lives.
+    frmPopup(Desktop& desktop, ThreadStatePtr state, std::shared_ptr<PopupSource> source,
+             std::shared_ptr<PopupOutcome> outcome);
     ~frmPopup() override;
 
     // Creates the hidden window and starts tmrDisplay. nullptr when the
@@ -64,13 +70,18 @@ private:
     void RestackTick();
     void CloseWith(std::u16string_view reason);
 
+    PopupRequest& Request() { return source_->Request(); }
+
     Desktop& desktop_;
     ThreadStatePtr state_;
+    std::shared_ptr<PopupSource> source_;
+    std::shared_ptr<PopupOutcome> outcome_;
     PopupWindow* window_ = nullptr;
     std::unique_ptr<PopupStacking> stacking_;
     uint64_t closePeriodMs_;
     bool countedSliding_ = false;  // this popup holds one of state.slidingInCount
     int slideSteps_ = 0;           // steps of the slide under way
+    bool slidIn_ = false;          // the first slide-in has ended
 };
 
 }  // namespace nubelo
