@@ -34,7 +34,8 @@ void ObjectDestroyed() { --g_objects; }
 void LockServer(bool lock) { lock ? ++g_locks : --g_locks; }
 
 bool CanUnload() {
-    return g_objects.load() == 0 && g_locks.load() == 0 && win32::LivePopupWindows() == 0;
+    return g_objects.load() == 0 && g_locks.load() == 0 && win32::LivePopupWindows() == 0 &&
+           win32::LiveThreadTimers() == 0;
 }
 
 }  // namespace nubelo::component

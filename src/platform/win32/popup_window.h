@@ -63,6 +63,8 @@ public:
     void SetLabelColor(Control label, uint32_t colour) override;
     void SetPicture(Control image, PictureRef picture) override;
     PictureRef StockPicture(const std::string& key) override;
+    void SetProgressValue(int32_t percent) override;
+    bool PointerOver() override;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -19,5 +19,8 @@ Toolkit& SharedToolkit();
 // How many popup windows of this module exist right now, on any thread. The
 // module must not be unloaded while any does.
 long LivePopupWindows();
+// How many thread timers (their message-only windows) exist right now; the
+// module must not be unloaded while any does either.
+long LiveThreadTimers();
 
 }  // namespace nubelo::win32
