@@ -35,6 +35,7 @@ struct WindowInfo {
 };
 
 class IEnumWindowsSink;
+class NotificationQueue;
 
 struct ThreadState {
     PopupRequest request;
@@ -61,6 +62,10 @@ struct ThreadState {
     // one thread share that walk within a re-stack period.
     bool hasPeriodicListing = false;
     uint64_t periodicListingMs = 0;
+
+    // The thread's notifications waiting for room in the column, made at
+    // the first that has to wait.
+    std::shared_ptr<NotificationQueue> notificationQueue;
 };
 
 using ThreadStatePtr = std::shared_ptr<ThreadState>;

@@ -1,5 +1,8 @@
 #include "popup/frm_popup.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/best_effort.h"
 #include "platform/popup_design.h"
 #include "popup/close_reason.h"
@@ -17,6 +20,10 @@ constexpr uint32_t kBlue = 0xFF0000;  // red lowest: blue in the third byte
 constexpr int kLoadPauseMs = 100;
 constexpr int32_t kMinimumHeight = 1230;
 constexpr int32_t kMinimumWidth = 5160;
+// A countdown that resumes after a hover has at least this long left.
+constexpr uint64_t kResumeAtLeastMs = 2000;
+
+constexpr Control kButtons[] = {Control::Button1, Control::Button2, Control::Button3};
 
 }  // namespace
 
@@ -61,10 +68,60 @@ void frmPopup::OnLoad() {
     BestEffort([&] { stacking_->ListOtherPopups(); });
     BestEffort([&] { stacking_->PlaceNewPopup(); });
     BestEffort([&] { w.SetTitle(IdentityTag(desktop_.Now())); });
-    BestEffort([&] { ApplyIcon(w, desktop_, *state_, request.Icon); });
+    BestEffort([&] { ApplyIconAndFile(); });
     BestEffort([&] { SetTransparency(request.TransparencyLevel); });
     BestEffort([&] { w.BringToTop(); });
-    BestEffort([&] { w.SetControlVisible(Control::Ok, !request.Timed()); });
+    BestEffort([&] { w.SetControlVisible(Control::Ok, !request.Timed() && source_->Options().buttons.empty()); });
+    BestEffort([&] { SetUpExtras(); });
+}
+
+void frmPopup::ApplyIconAndFile() {
+    ApplyIcon(*window_, desktop_, *state_, Request().Icon);
+    const std::u16string& file = source_->Options().iconFile;
+    if (file.empty()) return;
+    // The defensive reader gives nothing for a file that is no sound icon:
+    // the Icon value's picture then stays.
+    if (PictureRef picture = desktop_.LoadPicture(file)) window_->SetPicture(Control::Icon, picture);
+}
+
+// The buttons (in place of the OK image) and the bar, for a popup that asks
+// for them; a Display popup has neither and is left exactly as designed.
+void frmPopup::SetUpExtras() {
+    const PopupOptions& options = source_->Options();
+    if (options.buttons.empty() && options.progress < 0) return;
+    for (size_t i = 0; i < options.buttons.size() && i < std::size(kButtons); ++i)
+        BestEffort([&] { window_->SetLabelText(kButtons[i], options.buttons[i]); });
+    if (options.progress >= 0) BestEffort([&] { window_->SetProgressValue(options.progress); });
+    Relayout();
+}
+
+void frmPopup::Relayout() {
+    const PopupOptions& options = source_->Options();
+    const int buttons = int(options.buttons.size());
+    const bool progress = options.progress >= 0;
+    // A popup that never had a button or a bar keeps the plain layout.
+    hasExtras_ = hasExtras_ || buttons > 0 || progress;
+    if (hasExtras_) LayoutPopup(*window_, Request().Icon, buttons, progress);
+    else LayoutPopup(*window_, Request().Icon);
+}
+
+void frmPopup::RefreshTexts() {
+    if (!window_) return;
+    BestEffort([&] { window_->SetLabelText(Control::Header, Request().Header); });
+    BestEffort([&] { window_->SetLabelText(Control::Body, Request().Body); });
+}
+
+void frmPopup::RefreshIcon() {
+    if (!window_) return;
+    BestEffort([&] { ApplyIconAndFile(); });
+    BestEffort([&] { Relayout(); });  // the icon column may come or go (99)
+}
+
+void frmPopup::RefreshProgress() {
+    if (!window_) return;
+    const int32_t progress = source_->Options().progress;
+    if (progress >= 0) BestEffort([&] { window_->SetProgressValue(progress); });
+    BestEffort([&] { Relayout(); });  // the bar may come or go
 }
 
 void frmPopup::StartSlidingIn() {
@@ -112,7 +169,7 @@ void frmPopup::SetTransparency(int16_t intTransparency) {
 }
 
 void frmPopup::OnResize() {
-    if (window_) LayoutPopup(*window_, Request().Icon);
+    if (window_) Relayout();
 }
 
 // --- the life on screen --------------------------------------------------------------
@@ -124,7 +181,10 @@ void frmPopup::OnTimer(TimerId timer) {
         switch (timer) {
         case TimerId::Display: SlideInStep(); break;
         case TimerId::Close: AutoCloseTick(); break;
-        case TimerId::Move: RestackTick(); break;
+        case TimerId::Move:
+            CheckHover();  // also when the pointer left unheard
+            RestackTick();
+            break;
         case TimerId::MoveDown: stacking_->MoveDownTick(); break;
         case TimerId::LabelBlink: break;  // designed without behaviour
         }
@@ -155,12 +215,43 @@ void frmPopup::Finish() {
     BestEffort([&] { w.MakeTopmost(); });
     BestEffort([&] { w.SetTimer(TimerId::Display, design::kDisplayPeriodMs, false); });
     BestEffort([&] {
-        if (Request().Timed()) w.SetTimer(TimerId::Close, closePeriodMs_, true);
+        if (!Request().Timed()) return;
+        if (PausesOnHover() && (paused_ || w.PointerOver())) {
+            // Under the pointer the countdown waits; the whole of it is left.
+            if (!paused_) remainingMs_ = closePeriodMs_;
+            paused_ = true;
+            return;
+        }
+        StartCountdown(closePeriodMs_);
     });
     BestEffort([&] { w.SetTimer(TimerId::Move, design::kMovePeriodMs, true); });
     if (!slidIn_) {
         slidIn_ = true;
         BestEffort([&] { outcome_->SlidIn(); });
+    }
+}
+
+void frmPopup::StartCountdown(uint64_t periodMs) {
+    window_->SetTimer(TimerId::Close, periodMs, true);
+    closeDueMs_ = desktop_.MonotonicMs() + periodMs;
+}
+
+bool frmPopup::PausesOnHover() { return source_->Options().pauseOnHover && Request().Timed(); }
+
+// While the pointer rests on the popup its countdown stands still; when the
+// pointer leaves, the countdown goes on with what was left, at least 2 s.
+void frmPopup::CheckHover() {
+    if (!window_ || !slidIn_ || !PausesOnHover()) return;
+    const bool over = window_->PointerOver();
+    if (over == paused_) return;
+    const uint64_t now = desktop_.MonotonicMs();
+    if (over) {
+        remainingMs_ = closeDueMs_ > now ? closeDueMs_ - now : 0;
+        window_->SetTimer(TimerId::Close, closePeriodMs_, false);
+        paused_ = true;
+    } else {
+        paused_ = false;
+        StartCountdown(std::max(remainingMs_, kResumeAtLeastMs));
     }
 }
 
@@ -183,6 +274,9 @@ void frmPopup::OnClick(Control control) {
         switch (control) {
         case Control::Ok: CloseWith(kOkClick); break;
         case Control::Exit: CloseWith(kExit); break;
+        case Control::Button1: ClickButton(1); break;
+        case Control::Button2: ClickButton(2); break;
+        case Control::Button3: ClickButton(3); break;
         default: DLLClickEvent(); break;
         }
     });
@@ -194,6 +288,14 @@ void frmPopup::DLLClickEvent() {
     if (rule.closes) CloseWith(rule.reason);
 }
 
+// A button's number decides the close; its host hears of the click first.
+void frmPopup::ClickButton(int32_t index) {
+    if (size_t(index) > source_->Options().buttons.size()) return DLLClickEvent();
+    outcome_->Chosen(ButtonResult(index));
+    BestEffort([&] { outcome_->ButtonClicked(index); });
+    if (window_) window_->Close();
+}
+
 void frmPopup::CloseWith(std::u16string_view reason) {
     outcome_->Chosen(reason);
     if (window_) window_->Close();
@@ -201,6 +303,7 @@ void frmPopup::CloseWith(std::u16string_view reason) {
 
 void frmPopup::OnPointerMove(Control control) {
     if (control == Control::Exit) BestEffort([&] { desktop_.SetHandCursor(); });
+    BestEffort([&] { CheckHover(); });
 }
 
 void frmPopup::OnClose() {

@@ -52,6 +52,13 @@ public:
     // Applies a transparency level to this popup's window.
     void SetTransparency(int16_t intTransparency);
 
+    // A shown popup's request has changed: the texts, the icon (with the
+    // icon file) or the progress bar are drawn again in place, in the same
+    // window with the same title and slot.
+    void RefreshTexts();
+    void RefreshIcon();
+    void RefreshProgress();
+
     PopupWindow* Window() const { return window_; }
     const PopupStacking* Stacking() const { return stacking_.get(); }
     // The auto-close period this popup was created with, in milliseconds.
@@ -63,6 +70,14 @@ private:
     void ApplyRequestedSize();
     void StartSlidingIn();
     void StopSlidingIn();  // once per popup, at its first Finish or its close
+
+    void ApplyIconAndFile();
+    void Relayout();
+    void SetUpExtras();
+    void ClickButton(int32_t index);
+    bool PausesOnHover();
+    void StartCountdown(uint64_t periodMs);
+    void CheckHover();
 
     void SlideInStep();
     void Finish();
@@ -82,6 +97,12 @@ private:
     bool countedSliding_ = false;  // this popup holds one of state.slidingInCount
     int slideSteps_ = 0;           // steps of the slide under way
     bool slidIn_ = false;          // the first slide-in has ended
+    bool hasExtras_ = false;       // it has shown buttons or a bar
+    // Pause on hover: the countdown's end on the monotonic clock while it
+    // runs, what was left of it while the pointer holds it.
+    bool paused_ = false;
+    uint64_t closeDueMs_ = 0;
+    uint64_t remainingMs_ = 0;
 };
 
 }  // namespace nubelo

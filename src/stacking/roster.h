@@ -36,6 +36,10 @@ void BuildSortedRoster(ThreadState& state);
 // -1 when empty. Any other name changes nothing.
 void RefreshUpperBound(ThreadState& state, std::string_view name);
 
+// How many windows of every process carry the tag right now: the popups
+// standing in the column. A walk of its own, outside the thread's listing.
+int32_t CountTaggedWindows(Desktop& desktop);
+
 // The two halves of a roster entry.
 std::u16string_view RosterHandleText(std::u16string_view entry);
 std::optional<WindowHandle> RosterHandle(std::u16string_view entry);
