@@ -18,8 +18,9 @@ namespace {
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBlue = 0xFF0000;  // red lowest: blue in the third byte
 constexpr int kLoadPauseMs = 100;
-constexpr int32_t kMinimumHeight = 1230;
-constexpr int32_t kMinimumWidth = 5160;
+// A requested size is never below the design size.
+constexpr int32_t kMinimumHeight = static_cast<int32_t>(design::kHeight);
+constexpr int32_t kMinimumWidth = static_cast<int32_t>(design::kWidth);
 // A countdown that resumes after a hover has at least this long left.
 constexpr uint64_t kResumeAtLeastMs = 2000;
 
@@ -48,31 +49,41 @@ PopupWindow* frmPopup::Attach(Toolkit& toolkit) {
     return window_;
 }
 
+// Many window-system calls can run the host's code on this thread: the walk
+// asks the thread's own windows for their titles, a move or a raise of one of
+// them sends it messages, and a call that waits on another thread handles
+// the messages other threads send meanwhile. That code may close or destroy
+// the popup. So each step runs only while the window still exists; the
+// window object and the stacking stay valid until the event returns.
+template <class F>
+void frmPopup::Step(F&& step) {
+    if (window_) BestEffort(std::forward<F>(step));
+}
+
 // --- the load sequence ----------------------------------------------------------
 
 void frmPopup::OnLoad() {
     if (!window_) return;
     auto keep = shared_from_this();
-    PopupWindow& w = *window_;
     PopupRequest& request = Request();
-    BestEffort([&] { w.SetBackColor(kWhite); });
-    BestEffort([&] { desktop_.Sleep(kLoadPauseMs); });
-    BestEffort([&] { state_->EnumIndex = -1; });
-    BestEffort([&] { StartSlidingIn(); });
-    BestEffort([&] { w.SetLabelText(Control::Header, request.Header); });
-    BestEffort([&] { w.SetLabelText(Control::Body, request.Body); });
-    BestEffort([&] { PresetCloseReason(); });
-    BestEffort([&] { ApplyRequestedSize(); });
+    Step([&] { window_->SetBackColor(kWhite); });
+    Step([&] { desktop_.Sleep(kLoadPauseMs); });
+    Step([&] { stacking_->ResetEnumIndex(); });
+    Step([&] { StartSlidingIn(); });
+    Step([&] { window_->SetLabelText(Control::Header, request.Header); });
+    Step([&] { window_->SetLabelText(Control::Body, request.Body); });
+    Step([&] { PresetCloseReason(); });
+    Step([&] { ApplyRequestedSize(); });
     // Listed while the title is still the design title: the popup never
     // counts itself. The tag goes on only after the placement.
-    BestEffort([&] { stacking_->ListOtherPopups(); });
-    BestEffort([&] { stacking_->PlaceNewPopup(); });
-    BestEffort([&] { w.SetTitle(IdentityTag(desktop_.Now())); });
-    BestEffort([&] { ApplyIconAndFile(); });
-    BestEffort([&] { SetTransparency(request.TransparencyLevel); });
-    BestEffort([&] { w.BringToTop(); });
-    BestEffort([&] { w.SetControlVisible(Control::Ok, !request.Timed() && source_->Options().buttons.empty()); });
-    BestEffort([&] { SetUpExtras(); });
+    Step([&] { stacking_->ListOtherPopups(); });
+    Step([&] { stacking_->PlaceNewPopup(); });
+    Step([&] { window_->SetTitle(IdentityTag(desktop_.Now())); });
+    Step([&] { ApplyIconAndFile(); });
+    Step([&] { SetTransparency(request.TransparencyLevel); });
+    Step([&] { window_->BringToTop(); });
+    Step([&] { window_->SetControlVisible(Control::Ok, !request.Timed() && source_->Options().buttons.empty()); });
+    Step([&] { SetUpExtras(); });
 }
 
 void frmPopup::ApplyIconAndFile() {
@@ -90,8 +101,8 @@ void frmPopup::SetUpExtras() {
     const PopupOptions& options = source_->Options();
     if (options.buttons.empty() && options.progress < 0) return;
     for (size_t i = 0; i < options.buttons.size() && i < std::size(kButtons); ++i)
-        BestEffort([&] { window_->SetLabelText(kButtons[i], options.buttons[i]); });
-    if (options.progress >= 0) BestEffort([&] { window_->SetProgressValue(options.progress); });
+        Step([&] { window_->SetLabelText(kButtons[i], options.buttons[i]); });
+    if (options.progress >= 0) Step([&] { window_->SetProgressValue(options.progress); });
     Relayout();
 }
 
@@ -107,21 +118,21 @@ void frmPopup::Relayout() {
 
 void frmPopup::RefreshTexts() {
     if (!window_) return;
-    BestEffort([&] { window_->SetLabelText(Control::Header, Request().Header); });
-    BestEffort([&] { window_->SetLabelText(Control::Body, Request().Body); });
+    Step([&] { window_->SetLabelText(Control::Header, Request().Header); });
+    Step([&] { window_->SetLabelText(Control::Body, Request().Body); });
 }
 
 void frmPopup::RefreshIcon() {
     if (!window_) return;
-    BestEffort([&] { ApplyIconAndFile(); });
-    BestEffort([&] { Relayout(); });  // the icon column may come or go (99)
+    Step([&] { ApplyIconAndFile(); });
+    Step([&] { Relayout(); });  // the icon column may come or go (99)
 }
 
 void frmPopup::RefreshProgress() {
     if (!window_) return;
     const int32_t progress = source_->Options().progress;
-    if (progress >= 0) BestEffort([&] { window_->SetProgressValue(progress); });
-    BestEffort([&] { Relayout(); });  // the bar may come or go
+    if (progress >= 0) Step([&] { window_->SetProgressValue(progress); });
+    Step([&] { Relayout(); });  // the bar may come or go
 }
 
 void frmPopup::StartSlidingIn() {
@@ -142,9 +153,9 @@ void frmPopup::PresetCloseReason() {
     if (request.Timed()) {
         // In 64 bits: every positive number of seconds gives its period.
         closePeriodMs_ = static_cast<uint64_t>(request.DisplayTimeSeconds) * 1000u;
-        BestEffort([&] { window_->SetTimer(TimerId::Close, closePeriodMs_, false); });
+        Step([&] { window_->SetTimer(TimerId::Close, closePeriodMs_, false); });
     } else {
-        BestEffort([&] { window_->SetLabelColor(Control::Body, kBlue); });
+        Step([&] { window_->SetLabelColor(Control::Body, kBlue); });
     }
 }
 
@@ -152,12 +163,12 @@ void frmPopup::ApplyRequestedSize() {
     PopupRequest& request = Request();
     // A raised value stays in the request: later popups of the thread get the
     // minimum too until the host sets the property again.
-    BestEffort([&] {
+    Step([&] {
         if (request.PopupHeight == 0) return;
         if (request.PopupHeight < kMinimumHeight) request.PopupHeight = kMinimumHeight;
         window_->SetHeight(request.PopupHeight);
     });
-    BestEffort([&] {
+    Step([&] {
         if (request.PopupWidth == 0) return;
         if (request.PopupWidth < kMinimumWidth) request.PopupWidth = kMinimumWidth;
         window_->SetWidth(request.PopupWidth);
@@ -177,7 +188,7 @@ void frmPopup::OnResize() {
 void frmPopup::OnTimer(TimerId timer) {
     if (!window_) return;
     auto keep = shared_from_this();
-    BestEffort([&] {
+    Step([&] {
         switch (timer) {
         case TimerId::Display: SlideInStep(); break;
         case TimerId::Close: AutoCloseTick(); break;
@@ -192,31 +203,30 @@ void frmPopup::OnTimer(TimerId timer) {
 }
 
 void frmPopup::SlideInStep() {
-    PopupWindow& w = *window_;
-    BestEffort([&] { w.Show(); });
+    Step([&] { window_->Show(); });
     const int32_t target = stacking_->TargetTop();
     bool finish = true;
-    BestEffort([&] {
+    Step([&] {
+        PopupWindow& w = *window_;
         const double top = w.Top();
         if (!SlideTakesStep(top, target)) return;
         w.SetTop(top - kSlideStepTwips);
         finish = SlideArrived(w.Top(), target) || ++slideSteps_ >= SlideStepLimit(w.Height());
     });
-    if (finish) Finish();
+    if (finish && window_) Finish();
 }
 
 // Also runs again when the make-room step hands back to tmrDisplay after the
 // slide-in has ended; the thread's count is released only the first time.
 void frmPopup::Finish() {
-    PopupWindow& w = *window_;
     StopSlidingIn();
     slideSteps_ = 0;  // a slide that the make-room step starts again counts afresh
-    BestEffort([&] { w.SetTop(stacking_->TargetTop()); });
-    BestEffort([&] { w.MakeTopmost(); });
-    BestEffort([&] { w.SetTimer(TimerId::Display, design::kDisplayPeriodMs, false); });
-    BestEffort([&] {
+    Step([&] { window_->SetTop(stacking_->TargetTop()); });
+    Step([&] { window_->MakeTopmost(); });
+    Step([&] { window_->SetTimer(TimerId::Display, design::kDisplayPeriodMs, false); });
+    Step([&] {
         if (!Request().Timed()) return;
-        if (PausesOnHover() && (paused_ || w.PointerOver())) {
+        if (PausesOnHover() && (paused_ || window_->PointerOver())) {
             // Under the pointer the countdown waits; the whole of it is left.
             if (!paused_) remainingMs_ = closePeriodMs_;
             paused_ = true;
@@ -224,10 +234,10 @@ void frmPopup::Finish() {
         }
         StartCountdown(closePeriodMs_);
     });
-    BestEffort([&] { w.SetTimer(TimerId::Move, design::kMovePeriodMs, true); });
+    Step([&] { window_->SetTimer(TimerId::Move, design::kMovePeriodMs, true); });
     if (!slidIn_) {
         slidIn_ = true;
-        BestEffort([&] { outcome_->SlidIn(); });
+        Step([&] { outcome_->SlidIn(); });
     }
 }
 
@@ -260,17 +270,17 @@ void frmPopup::AutoCloseTick() {
     // popup open, and the timer keeps running.
     if (!Request().Timed()) return;
     outcome_->TimeUp();
-    if (window_) window_->Close();
+    Step([&] { window_->Close(); });
 }
 
 void frmPopup::RestackTick() {
-    if (!state_->IsSlidingIn()) BestEffort([&] { stacking_->ReOrderWindowPosition(true); });
+    if (!state_->IsSlidingIn()) Step([&] { stacking_->ReOrderWindowPosition(true); });
 }
 
 void frmPopup::OnClick(Control control) {
     if (!window_) return;
     auto keep = shared_from_this();
-    BestEffort([&] {
+    Step([&] {
         switch (control) {
         case Control::Ok: CloseWith(kOkClick); break;
         case Control::Exit: CloseWith(kExit); break;
@@ -297,6 +307,7 @@ void frmPopup::ClickButton(int32_t index) {
 }
 
 void frmPopup::CloseWith(std::u16string_view reason) {
+    if (!window_) return;
     outcome_->Chosen(reason);
     if (window_) window_->Close();
 }
@@ -311,16 +322,18 @@ void frmPopup::OnClose() {
     auto keep = shared_from_this();
     // The closing window still carries the tag, so this re-stack still counts
     // it; the next periodic re-stack of a remaining popup closes the gap.
-    if (!state_->IsSlidingIn()) BestEffort([&] { stacking_->ReOrderWindowPosition(false); });
+    if (!state_->IsSlidingIn()) Step([&] { stacking_->ReOrderWindowPosition(false); });
     // A popup that closes before its slide-in ends no longer holds its
     // thread's sliding-in state: its siblings re-stack again.
     StopSlidingIn();
     BestEffort([&] { outcome_->Closing(); });
 }
 
+// The stacking is not freed here: a step of this popup may be using it right
+// now (the window can be destroyed from inside the load's walk, say). It
+// goes with the popup; once the window is gone, no step starts any more.
 void frmPopup::OnDestroy() {
     StopSlidingIn();
-    stacking_.reset();
     window_ = nullptr;
     BestEffort([&] { outcome_->Gone(); });
 }
@@ -328,7 +341,7 @@ void frmPopup::OnDestroy() {
 // --- the walk's sink ------------------------------------------------------------------
 
 void frmPopup::EnumWindow(int32_t hWnd, int16_t& bStop) {
-    if (stacking_) stacking_->EnumWindow(hWnd, bStop);
+    if (window_) stacking_->EnumWindow(hWnd, bStop);
 }
 
 int32_t frmPopup::Identifier() { return window_ ? window_->Handle() : 0; }
