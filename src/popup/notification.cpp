@@ -217,6 +217,7 @@ private:
         options_.progress = settings_.Progress;
         options_.pauseOnHover = settings_.PauseOnHover;
         options_.iconFile = settings_.IconFile;
+        options_.live = true;
 
         auto popup = std::make_shared<frmPopup>(desktop_, state_, Self<PopupSource>(), Self<PopupOutcome>());
         PopupWindow* window = popup->Attach(toolkit_);

@@ -311,6 +311,12 @@ TEST_F(NotificationTest, AnUpdateWhileShownRedrawsInPlace_SameWindowTitleAndSlot
     EXPECT_EQ(Narrow(sim::PictureName(p->ControlOf(Control::Icon).picture)), "stock:Information");
     a.Run([&] { n->SetIconFile(u"C:\\Art\\good.ico"); });
     EXPECT_EQ(Narrow(sim::PictureName(p->ControlOf(Control::Icon).picture)), "C:\\Art\\good.ico");
+    a.Run([&] {
+        n->SetIconFile(u"");
+        n->SetIcon(0);
+    });
+    EXPECT_EQ(Narrow(sim::PictureName(p->ControlOf(Control::Icon).picture)), "design:icon")
+        << "a value without a picture of its own shows the design's again";
 
     const auto after = *world.Window(p->HandleValue());
     EXPECT_EQ(a.Popups().size(), 1u) << "the same window";
