@@ -421,6 +421,22 @@ TEST_F(NotificationTest, WaitForRoom_QueuedUntilFewerThanFourStand_ThenInShowOrd
     EXPECT_EQ(a.ThreadTimers(), 0u) << "the queue's timer ends with the queue";
 }
 
+TEST_F(NotificationTest, WaitForRoom_AHostThatLetsGoOfAQueuedOneStillSeesItThrough) {
+    std::vector<sim::SimPopupWindow*> standing;
+    for (int i = 0; i < 4; ++i) standing.push_back(ShowDisplay(peer));
+    world.Advance(2000);
+    auto n = Make(a, 2);
+    n->SetWaitForRoom(true);
+    ASSERT_TRUE(Show(a, n));
+    ASSERT_EQ(n->State(), NotificationState::Queued);
+    std::weak_ptr<Notification> weak = n;
+    n.reset();
+    ASSERT_FALSE(weak.expired()) << "the queue holds it";
+    world.PostClose(standing[0]->HandleValue());
+    ASSERT_TRUE(world.RunUntil([&] { return weak.expired(); }, 10000));
+    EXPECT_EQ(Heard().events, (std::vector<std::string>{"Shown", "Closed(AUTOCLOSE)"}));
+}
+
 TEST_F(NotificationTest, WaitForRoom_WithRoomItShowsAtOnce) {
     auto n = Make(a);
     n->SetWaitForRoom(true);
