@@ -235,6 +235,9 @@ private:
             *why = u"The notification's window could not be shown.";
             return false;
         }
+        // As with Display, a size below the minimum reads back raised.
+        settings_.PopupHeight = request_.PopupHeight;
+        settings_.PopupWidth = request_.PopupWidth;
         return true;
     }
 

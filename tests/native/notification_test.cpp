@@ -244,6 +244,22 @@ TEST_F(NotificationTest, ShowAgain_FailsWithADescription_LeavingThePopupAlone) {
     EXPECT_FALSE(error.empty());
 }
 
+TEST_F(NotificationTest, SizesBelowTheMinimumsAreRaisedAtShowAndReadBackRaised) {
+    struct Case { int32_t height, width, shownHeight, shownWidth; } cases[] = {
+        {0, 0, 0, 0}, {800, 100, 1230, 5160}, {2010, 6000, 2010, 6000}};  // whole pixels
+    for (const Case& c : cases) {
+        auto n = Make(a);
+        n->SetPopupHeight(c.height);
+        n->SetPopupWidth(c.width);
+        ASSERT_TRUE(Show(a, n));
+        EXPECT_EQ(n->Settings().PopupHeight, c.shownHeight);
+        EXPECT_EQ(n->Settings().PopupWidth, c.shownWidth);
+        const PixelRect r = world.Window(Newest(a)->HandleValue())->rect;
+        EXPECT_EQ((r.bottom - r.top) * 15, c.shownHeight ? c.shownHeight : 1230);
+        a.Run([&] { n->Close(); });
+    }
+}
+
 TEST_F(NotificationTest, ProgressIsClampedAndReadBackClamped) {
     struct Case { int32_t put, read; } cases[] = {{-1, -1}, {-2, -1}, {INT32_MIN, -1}, {0, 0}, {57, 57},
                                                   {100, 100}, {101, 100}, {INT32_MAX, 100}};
