@@ -15,7 +15,7 @@ version=$(sed -n 's/^project(Nubelo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 name=nubelo-$version
 release=build/release
 stage=$release/stage/$name
-files=(Nubelo.dll Nubelo.Component.manifest Nubelo.tlb nubelo-popup.exe nubelo-host.exe.manifest)
+files=(Nubelo.dll Nubelo.Component.manifest Nubelo.tlb NubeloNotification.tlb nubelo-popup.exe nubelo-host.exe.manifest)
 
 # stage_build PRESET FOLDER: builds PRESET and copies what ships into FOLDER.
 stage_build() {

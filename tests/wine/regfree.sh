@@ -35,7 +35,7 @@ nothing_registered "of the new prefix"
 # A folder of its own, with a space in its name.
 app="$WORK/Nubelo app"
 mkdir -p "$app"
-cp "$dist/Nubelo.dll" "$dist/Nubelo.Component.manifest" "$dist/nubelo-popup.exe" \
+cp "$dist/Nubelo.dll" "$dist/Nubelo.Component.manifest" "$dist/NubeloNotification.tlb" "$dist/nubelo-popup.exe" \
     "$NUBELO_POPUP_HOST" "$app/"
 host=$(basename "$NUBELO_POPUP_HOST")
 
