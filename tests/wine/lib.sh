@@ -11,14 +11,15 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # and five decimals of the second.
 TAG_PATTERN='Quorvanta Popup [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{5}'
 
-CLSID='{F37E8FBD-A1F8-45D4-9530-308830B1CC19}'
-IID='{FE09C25F-E7AF-4465-91BE-7CD8BDE15546}'
-LIBID='{01AE5DCE-F496-48E9-8D5A-304C38CCCFAA}'
+# The identifiers, as CMake read them from the IDL.
+CLSID=${NUBELO_CLSID:?the identifiers come from the build (ctest sets them)}
+IID=${NUBELO_IID:?the identifiers come from the build (ctest sets them)}
+LIBID=${NUBELO_LIBID:?the identifiers come from the build (ctest sets them)}
 # Nubelo.Notification's class, interface, events and type library.
-NCLSID='{3B9BE4FF-6ADA-4434-AB29-67B783EA95F7}'
-NIID='{5C2CC6D9-6A82-40B8-AC57-337DAA97A3B0}'
-NEVENTS='{89696E6A-3E60-47B9-8040-D35EDB6229D3}'
-NLIBID='{D49E4A25-E91E-4C93-A17C-78750FE6A061}'
+NCLSID=${NUBELO_NOTIFICATION_CLSID:?the identifiers come from the build (ctest sets them)}
+NIID=${NUBELO_NOTIFICATION_IID:?the identifiers come from the build (ctest sets them)}
+NEVENTS=${NUBELO_NOTIFICATION_EVENTS_IID:?the identifiers come from the build (ctest sets them)}
+NLIBID=${NUBELO_NOTIFICATION_LIBID:?the identifiers come from the build (ctest sets them)}
 
 WORK=$(mktemp -d)
 BACKGROUND=()

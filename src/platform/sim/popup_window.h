@@ -83,7 +83,10 @@ private:
     friend class ThreadToolkit;
     void FireTimer(TimerId t);      // on the owner thread
     void Deliver(Control control, bool click);
-    // Gone without a close handler (process killed, or after Close).
+    // DestroyWindow: OnClose unless a close is under way, then gone, then
+    // OnDestroy; once.
+    void Destroy();
+    // Gone without a close handler (process killed, or inside Destroy).
     void Vanish();
     int Pixels(double twips) const;
     double Factor() const;

@@ -36,7 +36,13 @@ public:
 
     // The first show (load, resize, visible) and, when modal, the message
     // loop until the window is gone. False when the window no longer exists.
+    // A WM_QUIT met by the modal loop closes the window (as a close request
+    // of the system does) and is posted again once the window is gone.
     bool ShowFirst(bool modal);
+
+    // Destroys the calling thread's popup windows of this module without
+    // their behaviour (see ReleaseCallingThreadPopups).
+    static void ReleaseCallingThreadWindows();
 
     WindowHandle Handle() override;
     void SetTitle(const std::u16string& title) override;
@@ -65,6 +71,7 @@ public:
     PictureRef StockPicture(const std::string& key) override;
 
 private:
+    void RunModalLoop();
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -81,6 +88,7 @@ private:
     void OnButtonDown(POINT at);
     void OnButtonUp(POINT at);
     bool PointerOverExit() const;
+    void Abandon();
     void OnDestroyed();
 
     HWND hwnd_ = nullptr;
