@@ -69,6 +69,8 @@ public:
     void SetLabelColor(Control label, uint32_t colour) override;
     void SetPicture(Control image, PictureRef picture) override;
     PictureRef StockPicture(const std::string& key) override;
+    void SetProgressValue(int32_t percent) override;
+    bool PointerOver() override;
 
 private:
     void RunModalLoop();
