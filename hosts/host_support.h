@@ -119,6 +119,16 @@ inline bool PumpUntilNoWindows(DWORD timeoutMs) {
     return true;
 }
 
+// A Display's ClosedBy as text; "<failed>" when it cannot be read.
+template <class Display>
+std::wstring ClosedByText(Display* display) {
+    BSTR text = nullptr;
+    if (FAILED(display->get_ClosedBy(&text))) return L"<failed>";
+    std::wstring result(text, SysStringLen(text));
+    SysFreeString(text);
+    return result;
+}
+
 // The process's CPU time so far, user and kernel, in milliseconds.
 inline unsigned long long ProcessCpuMs() {
     FILETIME created, exited, kernel, user;

@@ -36,6 +36,7 @@ struct WindowInfo {
 
 class IEnumWindowsSink;
 class ProcessListing;
+class NotificationQueue;
 
 // A top-level window that the thread's latest walk or look met, with when the
 // thread first met it.
@@ -76,6 +77,9 @@ struct ThreadState {
     // When the thread's latest listing of any kind was made.
     uint64_t latestListingMs = 0;
 
+    // The thread's notifications waiting for room in the column, made at
+    // the first that has to wait.
+    std::shared_ptr<NotificationQueue> notificationQueue;
     // Every top-level handle that the latest walk or look met, sorted by
     // handle, and when the thread last walked every window: what a cheap
     // look compares the desktop with.
