@@ -35,6 +35,8 @@ struct WindowInfo {
 };
 
 class IEnumWindowsSink;
+class ProcessListing;
+class NotificationQueue;
 
 // A top-level window that the thread's latest walk or look met, with when the
 // thread first met it.
@@ -72,13 +74,22 @@ struct ThreadState {
     // one thread share that walk within a re-stack period.
     bool hasPeriodicListing = false;
     uint64_t periodicListingMs = 0;
+    // When the thread's latest listing of any kind was made.
+    uint64_t latestListingMs = 0;
 
+    // The thread's notifications waiting for room in the column, made at
+    // the first that has to wait.
+    std::shared_ptr<NotificationQueue> notificationQueue;
     // Every top-level handle that the latest walk or look met, sorted by
     // handle, and when the thread last walked every window: what a cheap
     // look compares the desktop with.
     std::vector<SeenWindow> seenWindows;
     bool hasSeenWindows = false;
     uint64_t fullWalkMs = 0;
+
+    // Shared with the other threads of the process; empty where threads share
+    // nothing.
+    std::shared_ptr<ProcessListing> processListing;
 };
 
 using ThreadStatePtr = std::shared_ptr<ThreadState>;

@@ -19,6 +19,7 @@
 
 #include "core/thread_state.h"
 #include "platform/desktop.h"
+#include "popup/close_reason.h"
 
 namespace nubelo {
 
@@ -26,12 +27,9 @@ enum class NotificationState { New, Queued, Shown, Closed };
 // "new", "queued", "shown", "closed"
 std::u16string_view StateText(NotificationState state);
 
-// The results a notification can close with (besides the close reasons
-// "OKCLICK", "EXIT", "CLICK" and "AUTOCLOSE" that Display's popups use too).
-inline constexpr std::u16string_view kEvicted = u"EVICTED";
-inline constexpr std::u16string_view kClosedByHost = u"CLOSED";
-// "BUTTON1" to "BUTTON3"; index counts from 1.
-std::u16string ButtonResult(int index);
+// The results a notification can close with are those of close_reason.h:
+// "OKCLICK", "EXIT", "CLICK", "AUTOCLOSE", kEvicted, kClosedByHost and
+// ButtonResult(1 to 3).
 
 inline constexpr int kMaxButtons = 3;
 inline constexpr int32_t kNoProgress = -1;

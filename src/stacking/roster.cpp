@@ -51,6 +51,17 @@ void CollectTaggedWindow(ThreadState& state, Desktop& desktop, WindowHandle h) {
     BestEffort([&] { record.VisibleText = desktop.IsWindowVisible(h) ? u"1" : u"0"; });
 }
 
+int32_t CountTaggedWindows(Desktop& desktop) {
+    int32_t count = 0;
+    desktop.EnumWindows([&](WindowHandle h) {
+        BestEffort([&] {
+            if (IsIdentityTag(GetWindowTitle(desktop, h))) ++count;
+        });
+        return true;
+    });
+    return count;
+}
+
 void BuildSortedRoster(ThreadState& state) {
     state.strArray.clear();
     // WindowCount is the bound as last refreshed; never read past the list.
@@ -80,7 +91,9 @@ std::u16string_view RosterHandleText(std::u16string_view entry) {
     return nul == std::u16string_view::npos ? std::u16string_view() : entry.substr(nul + 1);
 }
 
-std::optional<WindowHandle> RosterHandle(std::u16string_view entry) { return ParseHandleText(RosterHandleText(entry)); }
+std::optional<WindowHandle> RosterHandle(std::u16string_view entry) {
+    return ParseHandleText(RosterHandleText(entry));
+}
 
 std::optional<WindowHandle> ParseHandleText(std::u16string_view text) {
     if (text.empty() || text.size() > 11) return std::nullopt;

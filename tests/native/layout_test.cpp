@@ -137,6 +137,9 @@ public:
     void SetLabelColor(Control, uint32_t) override {}
     void SetPicture(Control, PictureRef) override {}
     PictureRef StockPicture(const std::string&) override { return nullptr; }
+    void SetProgressValue(int32_t) override {}
+    PictureRef ControlPicture(Control) override { return nullptr; }
+    bool PointerOver() override { return false; }
 };
 
 TEST(Layout, LayoutPopup_WritesTheLayoutAndReadsTheIconValueEachRun) {

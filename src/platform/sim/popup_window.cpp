@@ -28,6 +28,7 @@ SimPopupWindow::SimPopupWindow(World& world, Thread& owner, WindowHandle handle,
         c.rect = d.rect;
         c.text = d.text ? d.text : u"";
         c.colour = d.colour;
+        c.visible = d.visible;
         if (d.pictureWidth > 0)
             c.picture = std::make_shared<SimPicture>(DesignPictureName(d.control), d.pictureWidth,
                                                      d.pictureHeight);
@@ -227,5 +228,9 @@ void SimPopupWindow::SetPicture(Control image, PictureRef picture) {
 }
 
 PictureRef SimPopupWindow::StockPicture(const std::string& key) { return world_.StockPicture(key); }
+
+void SimPopupWindow::SetProgressValue(int32_t percent) { controls_[static_cast<int>(Control::Progress)].value = percent; }
+
+bool SimPopupWindow::PointerOver() { return !destroyed_ && world_.WindowUnderPointer() == handle_; }
 
 }  // namespace nubelo::sim

@@ -20,6 +20,7 @@ struct ControlState {
     std::u16string text;
     uint32_t colour = 0;
     PictureRef picture;
+    int32_t value = 0;  // the progress bar's
 };
 
 struct TimerState {
@@ -60,6 +61,9 @@ public:
     void SetLabelColor(Control label, uint32_t colour) override;
     void SetPicture(Control image, PictureRef picture) override;
     PictureRef StockPicture(const std::string& key) override;
+    PictureRef ControlPicture(Control image) override { return ControlOf(image).picture; }
+    void SetProgressValue(int32_t percent) override;
+    bool PointerOver() override;
 
     // Inspection.
     Thread& Owner() const { return owner_; }
@@ -95,7 +99,7 @@ private:
     Thread& owner_;
     WindowHandle handle_;
     std::shared_ptr<PopupEvents> events_;
-    std::array<ControlState, 8> controls_{};
+    std::array<ControlState, kControlCount> controls_{};
     std::array<TimerState, 5> timers_{};
     uint32_t backColor_;
     std::u16string lastTitle_;

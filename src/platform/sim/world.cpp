@@ -16,12 +16,25 @@ namespace nubelo::sim {
 
 namespace {
 thread_local Thread* tlsCurrent = nullptr;
+
+class MutexListingLock final : public ListingLock {
+public:
+    void Lock() override { mu_.lock(); }
+    void Unlock() override { mu_.unlock(); }
+
+private:
+    std::mutex mu_;
+};
 }
 
 // --- Thread -----------------------------------------------------------------
 
+Process::Process(World& w, int id)
+    : world_(w), id_(id), listing_(std::make_shared<ProcessListing>(std::make_unique<MutexListingLock>())) {}
+
 Thread::Thread(World& w, Process& p, int id)
     : world_(w), process_(p), id_(id), state_(std::make_shared<ThreadState>()) {
+    state_->processListing = p.listing_;
     desktop_ = std::make_unique<ThreadDesktop>(w, *this);
     toolkit_ = std::make_unique<ThreadToolkit>(w, *this);
 }
@@ -69,6 +82,9 @@ World::~World() {
         if (t->worker_.joinable()) t->worker_.join();
     }
     for (auto& t : threads_) t->released_.clear();
+    // Notifications still waiting for room hold thread timers of their
+    // thread: they go while the thread's timer list still exists.
+    for (auto& t : threads_) t->state_->notificationQueue.reset();
     popups_.clear();
 }
 
@@ -172,6 +188,8 @@ std::optional<World::Candidate> World::NextCandidate(const Thread* excluding) co
         case Thread::RunState::Pumping:
             if (!t.queue_.empty())
                 consider({std::max(t.queue_.front().due, now_), 0, t.queue_.front().seq, &t});
+            for (auto* tt : t.threadTimers_)
+                consider({std::max(tt->due, now_), 1, tt->seq, &t, nullptr, TimerId::Display, tt});
             for (auto* p : t.popups_) {
                 if (p->Destroyed()) continue;
                 for (int i = 0; i < int(p->timers_.size()); ++i) {
@@ -192,7 +210,10 @@ void World::RunCandidate(const Candidate& c) {
     Thread& t = *c.thread;
     if (t.run_ == Thread::RunState::Pumping) {
         t.handed_ = {};
-        if (c.window) {
+        if (c.threadTimer) {
+            t.handed_.kind = Thread::Handed::ThreadTimer;
+            t.handed_.threadTimer = c.threadTimer;
+        } else if (c.window) {
             t.handed_.kind = Thread::Handed::Timer;
             t.handed_.window = c.window;
             t.handed_.timer = c.timer;
@@ -249,6 +270,8 @@ void World::Dispatch(Thread& t) {
     try {
         if (h.kind == Thread::Handed::Timer) {
             h.window->FireTimer(h.timer);
+        } else if (h.kind == Thread::Handed::ThreadTimer) {
+            FireThreadTimer(t, h.threadTimer);
         } else if (h.kind == Thread::Handed::Message && !t.queue_.empty()) {
             Thread::Message m = std::move(t.queue_.front());
             t.queue_.pop_front();
@@ -435,6 +458,36 @@ void World::PostClose(WindowHandle h) {
         m.window = h;
         Post(*r->owner, std::move(m));
     }
+}
+
+void World::FireThreadTimer(Thread& t, Thread::TimerOfThread* timer) {
+    auto live = [&] {
+        return std::find(t.threadTimers_.begin(), t.threadTimers_.end(), timer) != t.threadTimers_.end();
+    };
+    if (!live()) return;  // stopped after it was handed over
+    const uint64_t now = now_;
+    timer->due += timer->periodMs;
+    if (timer->due <= now) timer->due = now + (timer->periodMs ? timer->periodMs : 1);
+    timer->seq = NextSeq();
+    const std::function<void()> tick = timer->tick;  // the tick may stop its own timer
+    tick();
+}
+
+void World::MovePointer(int x, int y) {
+    pointer_ = Point{x, y};
+    if (WindowHandle h = WindowUnderPointer()) PostPointerMove(h, Control::Panel);
+}
+
+WindowHandle World::WindowUnderPointer() const {
+    if (!pointer_) return 0;
+    for (WindowHandle h : zorder_) {
+        const Record* r = Find(h);
+        if (!r || !r->visible) continue;
+        if (pointer_->x >= r->rect.left && pointer_->x < r->rect.right && pointer_->y >= r->rect.top &&
+            pointer_->y < r->rect.bottom)
+            return h;
+    }
+    return 0;
 }
 
 PictureRef World::StockPicture(const std::string& key) const {

@@ -55,6 +55,15 @@
 // in workspace coordinates (offset by the work area's top-left corner), its
 // window rectangle and MoveWindow in screen coordinates.
 //
+// The pointer. MovePointer(x, y) puts it on a screen pixel (the window
+// topmost there hears a pointer move); PointerAway() takes it off the screen
+// without a word, as a leave that the window system never reports. A popup
+// window's PointerOver() asks the world.
+//
+// Thread timers. The toolkit's StartThreadTimer gives a timer that belongs to
+// the thread, not to a window: no walk sees it, and it fires like a window's
+// timer while its thread pumps. Thread::ThreadTimers() counts the live ones.
+//
 // Inspecting. Window(h) gives a snapshot of any window; Popup(h) the popup
 // window with its controls, timers and counts; Thread::Counters() the calls
 // each thread made (walks, title reads, moves that changed something or
@@ -74,6 +83,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/process_listing.h"
 #include "core/thread_state.h"
 #include "platform/desktop.h"
 #include "platform/sim/files.h"
@@ -133,10 +143,12 @@ public:
 
 private:
     friend class World;
-    Process(World& w, int id) : world_(w), id_(id) {}
+    friend class Thread;
+    Process(World& w, int id);
     World& world_;
     int id_;
     bool killed_ = false;
+    std::shared_ptr<ProcessListing> listing_;  // what its threads share
     std::vector<Thread*> threads_;
 };
 
@@ -160,6 +172,13 @@ public:
     bool Hung() const { return hung_; }
     // The live popup windows of this thread, oldest first.
     std::vector<SimPopupWindow*> Popups() const;
+    // How many ThreadTimers of this thread are running.
+    size_t ThreadTimers() const { return threadTimers_.size(); }
+
+    struct TimerOfThread {  // a ThreadTimer's schedule
+        uint64_t periodMs = 0, due = 0, seq = 0;
+        std::function<void()> tick;
+    };
 
 private:
     friend class World;
@@ -179,9 +198,10 @@ private:
         uint64_t seq = 0;
     };
     struct Handed {  // what the driver gives the thread when it passes the baton
-        enum { None, Message, Timer } kind = None;
+        enum { None, Message, Timer, ThreadTimer } kind = None;
         SimPopupWindow* window = nullptr;
         TimerId timer = TimerId::Display;
+        TimerOfThread* threadTimer = nullptr;
     };
 
     World& world_;
@@ -200,6 +220,7 @@ private:
     std::deque<Message> queue_;
     Handed handed_;
     std::vector<SimPopupWindow*> popups_;  // every popup window it created
+    std::vector<TimerOfThread*> threadTimers_;  // the live ThreadTimers
     std::vector<std::shared_ptr<PopupEvents>> released_;  // freed after dispatch
     std::condition_variable cv_;
     std::thread worker_;
@@ -274,6 +295,15 @@ public:
     void PostPointerMove(WindowHandle h, Control control);
     void PostClose(WindowHandle h);  // as if from another process
 
+    // --- the pointer ------------------------------------------------------
+    // Moves the pointer to a screen pixel; the visible window topmost there
+    // hears a pointer move (Control::Panel) when its owner next pumps.
+    void MovePointer(int x, int y);
+    // Takes the pointer off every window (no event: a leave may be missed).
+    void PointerAway() { pointer_.reset(); }
+    // The visible window topmost under the pointer; 0 for none.
+    WindowHandle WindowUnderPointer() const;
+
     // --- files and registry -----------------------------------------------
     FileSystem& Files() { return files_; }
     void SetInstallationPath(std::optional<std::u16string> value) { installationPath_ = std::move(value); }
@@ -313,6 +343,7 @@ private:
         Thread* thread = nullptr;
         SimPopupWindow* window = nullptr;  // timers only
         TimerId timer = TimerId::Display;
+        Thread::TimerOfThread* threadTimer = nullptr;  // thread timers only
         bool operator<(const Candidate& o) const;
     };
 
@@ -336,6 +367,7 @@ private:
     void Dispatch(Thread& t);
     void SleepOn(Thread& t, uint64_t ms);
     void MaybeYield(Thread& t);            // let same-moment work of others run
+    void FireThreadTimer(Thread& t, Thread::TimerOfThread* timer);
     void RecordError(const std::string& what) { errors_.push_back(what); }
 
     std::mutex mu_;
@@ -357,6 +389,8 @@ private:
     FileSystem files_;
     std::optional<std::u16string> installationPath_;
     std::vector<std::string> errors_;
+    struct Point { int x = 0, y = 0; };
+    std::optional<Point> pointer_;
 
     // The destructor stops the threads first, then frees the popup windows
     // (whose behaviour refers to its thread's desktop), then the rest.
