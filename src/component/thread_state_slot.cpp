@@ -45,6 +45,9 @@ bool OpenThreadStateSlot() {
 void FreeCallingThreadState() {
     ThreadStatePtr* cell = CallingThreadCell();
     if (!cell) return;
+    // Notifications still waiting for room hold the state they would show
+    // on; the thread will never show them now, so they go with it.
+    if (*cell) (*cell)->notificationQueue.reset();
     TlsSetValue(g_slot, nullptr);
     Forget(cell);
     delete cell;

@@ -22,6 +22,7 @@ struct PopupOptions {
     int32_t progress = -1;                // -1: no bar; 0 to 100
     bool pauseOnHover = false;            // the countdown stops under the pointer
     std::u16string iconFile;              // replaces the icon's picture when it loads
+    bool live = false;                    // the request may change while shown
 };
 
 class PopupSource {

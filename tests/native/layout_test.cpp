@@ -138,6 +138,7 @@ public:
     void SetPicture(Control, PictureRef) override {}
     PictureRef StockPicture(const std::string&) override { return nullptr; }
     void SetProgressValue(int32_t) override {}
+    PictureRef ControlPicture(Control) override { return nullptr; }
     bool PointerOver() override { return false; }
 };
 

@@ -69,6 +69,9 @@ World::~World() {
         if (t->worker_.joinable()) t->worker_.join();
     }
     for (auto& t : threads_) t->released_.clear();
+    // Notifications still waiting for room hold thread timers of their
+    // thread: they go while the thread's timer list still exists.
+    for (auto& t : threads_) t->state_->notificationQueue.reset();
     popups_.clear();
 }
 

@@ -69,6 +69,7 @@ public:
     void SetLabelColor(Control label, uint32_t colour) override;
     void SetPicture(Control image, PictureRef picture) override;
     PictureRef StockPicture(const std::string& key) override;
+    PictureRef ControlPicture(Control image) override { return controls_[image].picture; }
     void SetProgressValue(int32_t percent) override;
     bool PointerOver() override;
 
