@@ -7,8 +7,26 @@
 #include <new>
 #include <vector>
 
+#include "core/process_listing.h"
+
 namespace nubelo::component {
 namespace {
+
+class SlimListingLock final : public ListingLock {
+public:
+    void Lock() override { AcquireSRWLockExclusive(&lock_); }
+    void Unlock() override { ReleaseSRWLockExclusive(&lock_); }
+
+private:
+    SRWLOCK lock_ = SRWLOCK_INIT;
+};
+
+// The one listing that every thread of the process shares.
+const std::shared_ptr<ProcessListing>& ProcessWideListing() {
+    static const std::shared_ptr<ProcessListing> listing =
+        std::make_shared<ProcessListing>(std::make_unique<SlimListingLock>());
+    return listing;
+}
 
 DWORD g_slot = TLS_OUT_OF_INDEXES;
 
@@ -42,6 +60,8 @@ bool OpenThreadStateSlot() {
     return g_slot != TLS_OUT_OF_INDEXES;
 }
 
+bool CallingThreadHasState() { return CallingThreadCell() != nullptr; }
+
 void FreeCallingThreadState() {
     ThreadStatePtr* cell = CallingThreadCell();
     if (!cell) return;
@@ -74,6 +94,7 @@ ThreadStatePtr CurrentThreadState() {
     if (g_slot == TLS_OUT_OF_INDEXES) throw std::bad_alloc();
 
     auto cell = std::make_unique<ThreadStatePtr>(std::make_shared<ThreadState>());
+    (*cell)->processListing = ProcessWideListing();
     {
         CellsGuard guard;
         g_cells.push_back(cell.get());

@@ -41,13 +41,7 @@ void NullPointers(_Display* d) {
     for (const Case& c : cases) Check(c.call(d) == E_POINTER, c.name);
 }
 
-std::wstring ClosedBy(_Display* d) {
-    BSTR text = nullptr;
-    if (FAILED(d->get_ClosedBy(&text))) return L"<failed>";
-    std::wstring result(text, SysStringLen(text));
-    SysFreeString(text);
-    return result;
-}
+std::wstring ClosedBy(_Display* d) { return host::ClosedByText(d); }
 
 // The thread's own popup windows, newest last.
 std::vector<HWND> ShownPopups() {

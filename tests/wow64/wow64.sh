@@ -7,6 +7,8 @@
 #                 column and close one another to keep at most four
 #   script        the 32-bit cscript creates Nubelo.Display and shows a timed
 #                 popup, which closes by itself
+#   messages      the 32-bit window_messages host: a host's window messages
+#                 during a call (destroys in the load, sent closes, a quit)
 source "$(dirname "$0")/../wine/column_lib.sh"
 : "${NUBELO_DLL32:?run the WoW64 tests through ctest (it names the files of the 32-bit build)}"
 WINE32=${NUBELO_WINE32:-/usr/lib/wine/wine}
@@ -178,6 +180,12 @@ script)
     finish script 60
     expect script 'CLOSEDBY=AUTOCLOSE' "the 32-bit cscript's timed popup closed by itself"
     expect script 'SCRIPT-OK' "the script ran to its end"
+    ;;
+messages)
+    register 32
+    start messages "$WINE32" "$NUBELO_WINDOW_MESSAGES32"
+    finish messages 240
+    expect messages '0 failure\(s\)' "the 32-bit host's window messages: every scenario holds"
     ;;
 *)
     fail "unknown case $1"

@@ -83,6 +83,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/process_listing.h"
 #include "core/thread_state.h"
 #include "platform/desktop.h"
 #include "platform/sim/files.h"
@@ -142,10 +143,12 @@ public:
 
 private:
     friend class World;
-    Process(World& w, int id) : world_(w), id_(id) {}
+    friend class Thread;
+    Process(World& w, int id);
     World& world_;
     int id_;
     bool killed_ = false;
+    std::shared_ptr<ProcessListing> listing_;  // what its threads share
     std::vector<Thread*> threads_;
 };
 

@@ -70,6 +70,17 @@ thread_local TitleRead lastTitleRead;
 }  // namespace
 
 void Win32Desktop::EnumWindows(const std::function<bool(WindowHandle)>& visit) {
+    // The same windows as ::EnumWindows visits, from the one-request list:
+    // ::EnumWindows would also ask, window by window, whether each still
+    // exists, which for a window of another process is a round trip to the
+    // window system. One that has gone meanwhile is visited and reads as
+    // having no title, which is what the walk's sink makes of it either way.
+    std::vector<WindowHandle> handles;
+    if (ListTopLevelWindows(handles)) {
+        for (WindowHandle h : handles)
+            if (!visit(h)) return;
+        return;
+    }
     struct Walk {
         const std::function<bool(WindowHandle)>* visit;
         static BOOL CALLBACK Each(HWND h, LPARAM param) {
@@ -85,8 +96,11 @@ void Win32Desktop::EnumWindows(const std::function<bool(WindowHandle)>& visit) {
 }
 
 bool Win32Desktop::ListTopLevelWindows(std::vector<WindowHandle>& handles) {
-    // The system fetches the whole list in one request before the first
-    // callback; collecting the handles reads nothing about the windows.
+    // The top-level windows of the calling thread's desktop, which are the
+    // ones EnumWindows visits, fetched in one request before the first
+    // callback. EnumWindows itself would also ask whether each window still
+    // exists, a round trip to the window system for every window of another
+    // process; collecting handles needs none.
     struct Collect {
         std::vector<WindowHandle>* out;
         bool failed = false;
@@ -103,7 +117,7 @@ bool Win32Desktop::ListTopLevelWindows(std::vector<WindowHandle>& handles) {
     } collect{&handles};
     handles.clear();
     // A list cut short would read as windows that have gone.
-    if (!::EnumWindows(&Collect::Each, reinterpret_cast<LPARAM>(&collect)) || collect.failed) {
+    if (!::EnumDesktopWindows(nullptr, &Collect::Each, reinterpret_cast<LPARAM>(&collect)) || collect.failed) {
         handles.clear();
         return false;
     }
