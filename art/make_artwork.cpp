@@ -446,14 +446,18 @@ std::vector<uint8_t> StraightRgba(const Canvas& c) {
     return out;
 }
 
-// PNG's five row filters; each row takes the one whose bytes sum smallest as
-// signed values, the usual guess at what deflates best.
+// PNG's five row filters. Which filtering deflates smallest depends on the
+// picture, so every image is packed several ways and the smallest kept: each
+// row with the filter whose bytes sum smallest as signed values (kAdaptive),
+// or every row with one filter.
 uint8_t Paeth(int a, int b, int c) {
     const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
     return uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
 }
 
-std::vector<uint8_t> FilteredRows(const std::vector<uint8_t>& rgba, int width, int height) {
+constexpr int kAdaptive = -1;
+
+std::vector<uint8_t> FilteredRows(const std::vector<uint8_t>& rgba, int width, int height, int filter) {
     const size_t stride = size_t(width) * 4;
     std::vector<uint8_t> out, best, row(stride);
     const std::vector<uint8_t> none(stride, 0);
@@ -463,6 +467,7 @@ std::vector<uint8_t> FilteredRows(const std::vector<uint8_t>& rgba, int width, i
         long bestCost = -1;
         uint8_t bestType = 0;
         for (uint8_t type = 0; type < 5; ++type) {
+            if (filter != kAdaptive && type != filter) continue;
             long cost = 0;
             for (size_t i = 0; i < stride; ++i) {
                 const int left = i >= 4 ? cur[i - 4] : 0, above = up[i], corner = i >= 4 ? up[i - 4] : 0;
@@ -482,6 +487,34 @@ std::vector<uint8_t> FilteredRows(const std::vector<uint8_t>& rgba, int width, i
     return out;
 }
 
+// The rows deflated at the highest level with the given strategy; empty on
+// failure.
+std::vector<uint8_t> Deflated(std::vector<uint8_t> rows, int strategy) {
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, 15, 9, strategy) != Z_OK) return {};
+    std::vector<uint8_t> packed(deflateBound(&z, uLong(rows.size())));
+    z.next_in = rows.data();
+    z.avail_in = uInt(rows.size());
+    z.next_out = packed.data();
+    z.avail_out = uInt(packed.size());
+    const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    return done ? packed : std::vector<uint8_t>();
+}
+
+std::vector<uint8_t> SmallestDeflated(const std::vector<uint8_t>& rgba, int width, int height) {
+    std::vector<uint8_t> smallest;
+    for (const int filter : {kAdaptive, 0, 1, 2, 3, 4}) {
+        const std::vector<uint8_t> rows = FilteredRows(rgba, width, height, filter);
+        for (const int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED}) {
+            std::vector<uint8_t> packed = Deflated(rows, strategy);
+            if (!packed.empty() && (smallest.empty() || packed.size() < smallest.size())) smallest.swap(packed);
+        }
+    }
+    return smallest;
+}
+
 void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
     PutBig32(out, uint32_t(data.size()));
     const size_t start = out.size();
@@ -493,11 +526,8 @@ void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uin
 // One icon image as a PNG file.
 std::vector<uint8_t> IconImage(const Canvas& c) {
     const int w = c.width(), h = c.height();
-    const std::vector<uint8_t> rows = FilteredRows(StraightRgba(c), w, h);
-    std::vector<uint8_t> packed(compressBound(uLong(rows.size())));
-    uLongf packedSize = uLongf(packed.size());
-    if (compress2(packed.data(), &packedSize, rows.data(), uLong(rows.size()), 9) != Z_OK) return {};
-    packed.resize(packedSize);
+    const std::vector<uint8_t> packed = SmallestDeflated(StraightRgba(c), w, h);
+    if (packed.empty()) return {};
 
     std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;
