@@ -235,6 +235,9 @@ void Events() {
     const host::Text header(L"Events");
     n->put_Header(header.get());
     n->put_DisplayTimeSeconds(1);
+    // A pointer that an earlier test left where the popups stand would hold
+    // it up: this test is about the events, not about the hover.
+    n->put_PauseOnHover(VARIANT_FALSE);
     Check(leaving != 0 && n->Show() == S_OK, "three sinks are advised and Show succeeds");
     Check(Wait0(n) == L"", "Wait(0) on a shown notification returns \"\"");
     BSTR result = nullptr;
