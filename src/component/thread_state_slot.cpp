@@ -21,13 +21,6 @@ private:
     SRWLOCK lock_ = SRWLOCK_INIT;
 };
 
-// The one listing that every thread of the process shares.
-const std::shared_ptr<ProcessListing>& ProcessWideListing() {
-    static const std::shared_ptr<ProcessListing> listing =
-        std::make_shared<ProcessListing>(std::make_unique<SlimListingLock>());
-    return listing;
-}
-
 DWORD g_slot = TLS_OUT_OF_INDEXES;
 
 // Every live cell, so that unloading the module can free those of threads
@@ -42,6 +35,16 @@ public:
     CellsGuard(const CellsGuard&) = delete;
     CellsGuard& operator=(const CellsGuard&) = delete;
 };
+
+// The one listing that every thread of the process shares: made at the first
+// thread's first use, let go when the module unloads.
+std::shared_ptr<ProcessListing> g_listing;
+
+std::shared_ptr<ProcessListing> ProcessWideListing() {
+    CellsGuard guard;
+    if (!g_listing) g_listing = std::make_shared<ProcessListing>(std::make_unique<SlimListingLock>());
+    return g_listing;
+}
 
 ThreadStatePtr* CallingThreadCell() {
     if (g_slot == TLS_OUT_OF_INDEXES) return nullptr;
@@ -84,6 +87,10 @@ void CloseThreadStateSlot(bool unloading) {
         for (ThreadStatePtr* cell : cells) delete cell;
     } else {
         FreeCallingThreadState();
+    }
+    {
+        CellsGuard guard;
+        g_listing.reset();
     }
     TlsFree(g_slot);
     g_slot = TLS_OUT_OF_INDEXES;

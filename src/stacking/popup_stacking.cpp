@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/best_effort.h"
-#include "platform/popup_design.h"
 #include "core/process_listing.h"
+#include "platform/popup_design.h"
 #include "stacking/desktop_look.h"
 #include "stacking/geometry.h"
 #include "stacking/roster.h"

@@ -177,9 +177,24 @@ void Threads() {
 
 // ------------------------------------------------------------ scenario: unloads
 
+// How many TLS indexes the process could still take.
+DWORD FreeTlsIndexes() {
+    std::vector<DWORD> taken;
+    for (DWORD index = TlsAlloc(); index != TLS_OUT_OF_INDEXES; index = TlsAlloc()) taken.push_back(index);
+    for (DWORD index : taken) TlsFree(index);
+    return static_cast<DWORD>(taken.size());
+}
+
+void ShowAndClosePopup(_Display* d) {
+    if (FAILED(d->Popup())) return;
+    for (HWND w : host::ThreadVisibleWindows()) PostMessageW(w, WM_CLOSE, 0, 0);
+    host::PumpUntilNoWindows(30000);
+}
+
 // One life of the DLL: loaded, a Display made, set and read late-bound and
-// through its table, everything released, unloaded.
-bool LoadUseUnload() {
+// through its table (and a popup shown and closed, when asked), everything
+// released, unloaded.
+bool LoadUseUnload(bool withPopup = false) {
     bool used = false;
     {
         const Module module;
@@ -199,6 +214,7 @@ bool LoadUseUnload() {
                                        &closedBy, nullptr, nullptr));
             VariantClear(&closedBy);
             SysFreeString(header);
+            if (withPopup) ShowAndClosePopup(d);
             d->Release();
         }
         used = used && module.CanUnloadNow() == S_OK;
@@ -212,10 +228,18 @@ void Unloads() {
     for (int i = 0; i < 100; ++i) all = LoadUseUnload() && all;
     const long long grown = static_cast<long long>(HeapBytes()) - static_cast<long long>(before);
     Check(all, "100 times: loaded, used, answering S_OK to DllCanUnloadNow, and unloaded");
-    // What remains is the 32-bit runtime's record of the loading thread (about
-    // 0.3 KB a load, made when the unwinder registers the module), which only
-    // that thread's end frees; a module's own leak is tens of kilobytes a load.
-    Check(grown < 100 * 512, "the heap is where it was (" + Kilobytes(grown) + " after 100 cycles)");
+    // A leak of the module's runtime is tens of kilobytes a load.
+    Check(grown < 16 * 1024, "the heap is where it was (" + Kilobytes(grown) + " after 100 cycles)");
+
+    // A popup's life uses more of the runtime; the system keeps a few
+    // thousand TLS indexes for the whole process, and a load that cannot have
+    // one fails.
+    all = LoadUseUnload(true);
+    const DWORD free = FreeTlsIndexes();
+    for (int i = 0; i < 20; ++i) all = LoadUseUnload(true) && all;
+    Check(all, "20 times: loaded, a popup shown and closed, and unloaded");
+    Check(FreeTlsIndexes() == free, "no TLS index is left behind (" + std::to_string(free) + " free before, " +
+                                        std::to_string(FreeTlsIndexes()) + " after)");
 }
 
 // ------------------------------------------------------------ scenario: locks

@@ -45,10 +45,10 @@ std::string ForeignWindowText(HWND h) {
 // A title read by the length query, kept for the copy that the walk makes
 // right after it, so that a window of another thread is read once, not
 // twice. Any other text query of the thread replaces or drops it, and it is
-// kept only briefly. Plain data, so the thread's copy needs no clean-up when
-// the thread ends.
+// kept only briefly.
 struct TitleRead {
     static constexpr ULONGLONG kKeptMs = 50;
+    DWORD thread = 0;
     HWND window = nullptr;
     bool held = false;
     ULONGLONG readAt = 0;
@@ -65,7 +65,42 @@ struct TitleRead {
     }
     bool Holds(HWND h) const { return held && window == h && ::GetTickCount64() - readAt <= kKeptMs; }
 };
-thread_local TitleRead lastTitleRead;
+
+// Each thread's title read, in a small table of the module's own memory,
+// not in thread_local data: with this runtime that data lives in heap blocks
+// and a TLS index that nothing frees when the module is unloaded, so every
+// load would leave them behind. Threads that share an entry only cost each
+// other a second read.
+class TitleReads {
+public:
+    // The calling thread's entry, cleared when another thread held it.
+    // Used under the lock, which the caller holds through Scope.
+    class Scope {
+    public:
+        explicit Scope(TitleReads& reads) : reads_(reads) { ::AcquireSRWLockExclusive(&reads_.lock_); }
+        ~Scope() { ::ReleaseSRWLockExclusive(&reads_.lock_); }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+        TitleRead& Mine() {
+            const DWORD thread = ::GetCurrentThreadId();
+            TitleRead& entry = reads_.entries_[(thread >> 2) % kEntries];  // ids are multiples of 4
+            if (entry.thread != thread) {
+                entry.held = false;
+                entry.thread = thread;
+            }
+            return entry;
+        }
+
+    private:
+        TitleReads& reads_;
+    };
+
+private:
+    static constexpr size_t kEntries = 16;
+    SRWLOCK lock_ = SRWLOCK_INIT;
+    TitleRead entries_[kEntries];
+};
+TitleReads titleReads;
 
 }  // namespace
 
@@ -126,10 +161,14 @@ bool Win32Desktop::ListTopLevelWindows(std::vector<WindowHandle>& handles) {
 
 int Win32Desktop::GetWindowTextLengthA(WindowHandle h) {
     const HWND window = ToHwnd(h);
-    lastTitleRead.held = false;
+    {
+        TitleReads::Scope reads(titleReads);
+        reads.Mine().held = false;
+    }
     if (OwnedByCallingThread(window)) return ::GetWindowTextLengthA(window);
     const std::string title = ForeignWindowText(window);
-    lastTitleRead.Hold(window, title);
+    TitleReads::Scope reads(titleReads);
+    reads.Mine().Hold(window, title);
     return int(title.size());
 }
 
@@ -137,15 +176,19 @@ int Win32Desktop::GetWindowTextA(WindowHandle h, char* buffer, int capacity) {
     if (!buffer || capacity <= 0) return 0;
     const HWND window = ToHwnd(h);
     std::string text;
-    if (lastTitleRead.Holds(window)) {
-        text.assign(lastTitleRead.text, lastTitleRead.length);
-    } else if (OwnedByCallingThread(window)) {
-        lastTitleRead.held = false;
-        return ::GetWindowTextA(window, buffer, capacity);
-    } else {
+    bool kept = false;
+    {
+        // Taken or not, the title read is used up by this query.
+        TitleReads::Scope reads(titleReads);
+        TitleRead& read = reads.Mine();
+        kept = read.Holds(window);
+        if (kept) text.assign(read.text, read.length);
+        read.held = false;
+    }
+    if (!kept) {
+        if (OwnedByCallingThread(window)) return ::GetWindowTextA(window, buffer, capacity);
         text = ForeignWindowText(window);
     }
-    lastTitleRead.held = false;
     const size_t copied = std::min(text.size(), size_t(capacity - 1));
     std::memcpy(buffer, text.data(), copied);
     buffer[copied] = '\0';
