@@ -5,6 +5,7 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <oleauto.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -107,6 +108,33 @@ inline void PumpFor(DWORD waitMs) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+}
+
+// Pumps the thread's messages until done() holds; false when timeoutMs pass
+// first.
+template <class Condition>
+bool PumpUntil(DWORD timeoutMs, Condition done) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (!done()) {
+        if (GetTickCount64() >= end) return false;
+        PumpFor(20);
+    }
+    return true;
+}
+
+// The description of the thread's error object (the last failed call's
+// IErrorInfo), taken from it; empty when there is none.
+inline std::wstring ErrorInfoText() {
+    std::wstring text;
+    IErrorInfo* info = nullptr;
+    if (GetErrorInfo(0, &info) == S_OK && info) {
+        BSTR description = nullptr;
+        if (SUCCEEDED(info->GetDescription(&description)) && description)
+            text.assign(description, SysStringLen(description));
+        SysFreeString(description);
+        info->Release();
+    }
+    return text;
 }
 
 // Pumps until the thread has no visible window left; false on timeout.

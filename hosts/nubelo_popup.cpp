@@ -214,15 +214,7 @@ Parsed Parse(const std::vector<std::wstring>& args) {
 }
 
 std::wstring Describe(HRESULT hr) {
-    std::wstring text;
-    IErrorInfo* info = nullptr;
-    if (GetErrorInfo(0, &info) == S_OK && info) {
-        BSTR description = nullptr;
-        if (SUCCEEDED(info->GetDescription(&description)) && description)
-            text.assign(description, SysStringLen(description));
-        SysFreeString(description);
-        info->Release();
-    }
+    std::wstring text = host::ErrorInfoText();
     if (text.empty()) {
         wchar_t* message = nullptr;
         if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
