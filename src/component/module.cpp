@@ -3,6 +3,7 @@
 #include <atomic>
 #include <vector>
 
+#include "platform/win32/popup_accessible.h"
 #include "platform/win32/win32_platform.h"
 
 namespace nubelo::component {
@@ -34,7 +35,8 @@ void ObjectDestroyed() { --g_objects; }
 void LockServer(bool lock) { lock ? ++g_locks : --g_locks; }
 
 bool CanUnload() {
-    return g_objects.load() == 0 && g_locks.load() == 0 && win32::LivePopupWindows() == 0;
+    return g_objects.load() == 0 && g_locks.load() == 0 && win32::LivePopupWindows() == 0 &&
+           win32::LiveAccessibleObjects() == 0;
 }
 
 }  // namespace nubelo::component

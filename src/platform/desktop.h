@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nubelo {
 
@@ -106,6 +107,23 @@ struct TwipsRect {
     bool operator==(const TwipsRect&) const = default;
 };
 
+// What assistive technology reads of a popup: its accessible object's name
+// and description, and its push buttons in reading order, each pressing the
+// control that a click on it would.
+struct AccessibleButton {
+    Control control = Control::Exit;
+    std::u16string name;
+    bool operator==(const AccessibleButton&) const = default;
+};
+struct AccessibleContent {
+    std::u16string name;
+    std::u16string description;
+    std::vector<AccessibleButton> buttons;
+    bool operator==(const AccessibleContent&) const = default;
+};
+// A change of the content that screen readers are told about.
+enum class AccessibleChange { Name, Description };
+
 // What the popup's behaviour hears from its window. The toolkit calls these on
 // the window's thread, one at a time.
 class PopupEvents {
@@ -160,6 +178,14 @@ public:
     virtual void SetPicture(Control image, PictureRef picture) = 0;
     // The image list: the stock picture stored under key, nullptr if none.
     virtual PictureRef StockPicture(const std::string& key) = 0;
+
+    // What the window's accessible object reports from now on. A press of
+    // one of its buttons reaches OnClick as a click on that control does.
+    virtual void SetAccessibleContent(const AccessibleContent& content) = 0;
+    // Asks screen readers to announce the popup now, with text.
+    virtual void Announce(const std::u16string& text) = 0;
+    // Tells screen readers that the accessible content changed.
+    virtual void NotifyAccessibleChange(AccessibleChange change) = 0;
 };
 
 // Creates and shows popup windows on the calling thread.

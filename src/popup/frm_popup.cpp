@@ -63,6 +63,12 @@ void frmPopup::OnLoad() {
     BestEffort([&] { SetTransparency(request.TransparencyLevel); });
     BestEffort([&] { w.BringToTop(); });
     BestEffort([&] { w.SetControlVisible(Control::Ok, !request.Timed()); });
+    BestEffort([&] { PublishAccessibleContent(); });
+}
+
+void frmPopup::PublishAccessibleContent() {
+    const PopupRequest& request = state_->request;
+    announcer_.Publish(*window_, AccessibleContentFor(request.Header, request.Body, !request.Timed()));
 }
 
 void frmPopup::StartSlidingIn() {
@@ -157,6 +163,8 @@ void frmPopup::Finish() {
         if (state_->request.Timed()) w.SetTimer(TimerId::Close, closePeriodMs_, true);
     });
     BestEffort([&] { w.SetTimer(TimerId::Move, design::kMovePeriodMs, true); });
+    // Screen readers hear of the popup once, when it first stands in its slot.
+    BestEffort([&] { announcer_.Announce(w); });
 }
 
 void frmPopup::AutoCloseTick() {

@@ -12,6 +12,7 @@
 
 #include "core/thread_state.h"
 #include "platform/desktop.h"
+#include "popup/accessibility.h"
 #include "stacking/popup_stacking.h"
 #include "stacking/window_walk.h"
 
@@ -50,6 +51,9 @@ public:
     const PopupStacking* Stacking() const { return stacking_.get(); }
     // The auto-close period this popup was created with, in milliseconds.
     uint64_t ClosePeriodMs() const { return closePeriodMs_; }
+    // What assistive technology reads of this popup, and whether it has been
+    // announced.
+    const PopupAnnouncer& Announcer() const { return announcer_; }
 
 private:
     // The load sequence, one guarded step each.
@@ -58,6 +62,7 @@ private:
     void StartSlidingIn();
     void StopSlidingIn();  // once per popup, at its first Finish or its close
 
+    void PublishAccessibleContent();
     void SlideInStep();
     void Finish();
     void AutoCloseTick();
@@ -71,6 +76,7 @@ private:
     uint64_t closePeriodMs_;
     bool countedSliding_ = false;  // this popup holds one of state.slidingInCount
     int slideSteps_ = 0;           // steps of the slide under way
+    PopupAnnouncer announcer_;
 };
 
 }  // namespace nubelo

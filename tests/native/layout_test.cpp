@@ -137,6 +137,9 @@ public:
     void SetLabelColor(Control, uint32_t) override {}
     void SetPicture(Control, PictureRef) override {}
     PictureRef StockPicture(const std::string&) override { return nullptr; }
+    void SetAccessibleContent(const AccessibleContent&) override {}
+    void Announce(const std::u16string&) override {}
+    void NotifyAccessibleChange(AccessibleChange) override {}
 };
 
 TEST(Layout, LayoutPopup_WritesTheLayoutAndReadsTheIconValueEachRun) {

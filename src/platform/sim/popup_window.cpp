@@ -219,4 +219,9 @@ void SimPopupWindow::SetPicture(Control image, PictureRef picture) {
 
 PictureRef SimPopupWindow::StockPicture(const std::string& key) { return world_.StockPicture(key); }
 
+void SimPopupWindow::Announce(const std::u16string& text) {
+    announcements_.push_back(text);
+    announcedAtMs_ = world_.Now();
+}
+
 }  // namespace nubelo::sim
