@@ -64,6 +64,21 @@ void frmPopup::OnLoad() {
     BestEffort([&] { w.BringToTop(); });
     BestEffort([&] { w.SetControlVisible(Control::Ok, !request.Timed()); });
     BestEffort([&] { PublishAccessibleContent(); });
+    BestEffort([&] { ApplyTheme(true); });
+}
+
+void frmPopup::ApplyTheme(bool atLoad) {
+    if (!manners_ || !window_) return;
+    const SystemColours system = desktop_.ReadSystemColours();
+    const Theme shown = ShownTheme(manners_->theme, system);
+    if (atLoad && shown == Theme::Classic) return;
+    ApplyThemeColours(*window_, ThemeColoursFor(shown, system));
+}
+
+void frmPopup::OnSystemColoursChanged() {
+    if (!window_) return;
+    auto keep = shared_from_this();
+    BestEffort([&] { ApplyTheme(false); });
 }
 
 void frmPopup::PublishAccessibleContent() {
@@ -163,8 +178,17 @@ void frmPopup::Finish() {
         if (state_->request.Timed()) w.SetTimer(TimerId::Close, closePeriodMs_, true);
     });
     BestEffort([&] { w.SetTimer(TimerId::Move, design::kMovePeriodMs, true); });
-    // Screen readers hear of the popup once, when it first stands in its slot.
-    BestEffort([&] { announcer_.Announce(w); });
+    if (!announcer_.Announced()) Arrived();
+}
+
+// Screen readers hear of the popup once, when it first stands in its slot;
+// a notification's sound plays then too, unless the user is busy.
+void frmPopup::Arrived() {
+    BestEffort([&] { announcer_.Announce(*window_); });
+    BestEffort([&] {
+        if (!manners_ || !manners_->sound) return;
+        if (SoundAllowed(desktop_.QueryUserNotificationState())) desktop_.PlaySoundAsync(*manners_->sound);
+    });
 }
 
 void frmPopup::AutoCloseTick() {

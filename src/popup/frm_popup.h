@@ -9,14 +9,22 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "core/thread_state.h"
 #include "platform/desktop.h"
 #include "popup/accessibility.h"
+#include "popup/manners.h"
 #include "stacking/popup_stacking.h"
 #include "stacking/window_walk.h"
 
 namespace nubelo {
+
+// What a notification adds to its popup; Display's popups have none.
+struct PopupManners {
+    Theme theme = Theme::Classic;
+    std::optional<SoundRequest> sound;  // played once the popup has slid in
+};
 
 class frmPopup final : public PopupEvents,
                        public IEnumWindowsSink,
@@ -24,6 +32,9 @@ class frmPopup final : public PopupEvents,
 public:
     frmPopup(Desktop& desktop, ThreadStatePtr state);
     ~frmPopup() override;
+
+    // Before Attach: the popup is a notification's, with these manners.
+    void SetManners(PopupManners manners) { manners_ = std::move(manners); }
 
     // Creates the hidden window and starts tmrDisplay. nullptr when the
     // toolkit cannot make a window.
@@ -37,6 +48,7 @@ public:
     void OnPointerMove(Control control) override;
     void OnClose() override;
     void OnDestroy() override;
+    void OnSystemColoursChanged() override;
 
     // IEnumWindowsSink: forwards to the stacking; Identifier is the window.
     void EnumWindow(int32_t hWnd, int16_t& bStop) override;
@@ -63,6 +75,10 @@ private:
     void StopSlidingIn();  // once per popup, at its first Finish or its close
 
     void PublishAccessibleContent();
+    // A notification's colours, as its theme and the system's settings ask.
+    // At load a classic one keeps the colours it was made with.
+    void ApplyTheme(bool atLoad);
+    void Arrived();  // the first end of the slide-in
     void SlideInStep();
     void Finish();
     void AutoCloseTick();
@@ -77,6 +93,7 @@ private:
     bool countedSliding_ = false;  // this popup holds one of state.slidingInCount
     int slideSteps_ = 0;           // steps of the slide under way
     PopupAnnouncer announcer_;
+    std::optional<PopupManners> manners_;
 };
 
 }  // namespace nubelo

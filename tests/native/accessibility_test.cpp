@@ -82,6 +82,8 @@ TEST_F(AccessibilityTest, Popup_PublishesItsContentAtLoadAndAnnouncesOnceItHasSl
         world.Advance(2000);  // re-stacks, and a timed popup's life goes on
         EXPECT_EQ(p->Announcements().size(), 1u) << "a popup is announced once";
         EXPECT_TRUE(p->AccessibleChanges().empty()) << "Display's texts do not change on screen";
+        EXPECT_EQ(a.Counters().userStateQueries, 0u) << "Display's popups never ask the shell";
+        EXPECT_TRUE(world.Sounds().empty()) << "Display's popups make no sound";
         world.PostClose(p->HandleValue());
         world.Advance(0);
     }

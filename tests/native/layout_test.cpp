@@ -135,6 +135,7 @@ public:
     void SetControlVisible(Control c, bool v) override { visible[c] = v; }
     void SetLabelText(Control, const std::u16string&) override {}
     void SetLabelColor(Control, uint32_t) override {}
+    void SetFillColor(Control, uint32_t) override {}
     void SetPicture(Control, PictureRef) override {}
     PictureRef StockPicture(const std::string&) override { return nullptr; }
     void SetAccessibleContent(const AccessibleContent&) override {}

@@ -164,6 +164,12 @@ void SimPopupWindow::Deliver(Control control, bool click) {
     else keep->OnPointerMove(control);
 }
 
+void SimPopupWindow::SystemColoursChanged() {
+    if (destroyed_ || closing_) return;
+    auto keep = events_;
+    keep->OnSystemColoursChanged();
+}
+
 void SimPopupWindow::Close() {
     if (closing_ || destroyed_) return;
     closing_ = true;
@@ -206,6 +212,10 @@ void SimPopupWindow::SetLabelText(Control label, const std::u16string& text) {
 
 void SimPopupWindow::SetLabelColor(Control label, uint32_t colour) {
     controls_[static_cast<int>(label)].colour = colour;
+}
+
+void SimPopupWindow::SetFillColor(Control control, uint32_t colour) {
+    if (control == Control::Border || control == Control::Panel) controls_[static_cast<int>(control)].colour = colour;
 }
 
 void SimPopupWindow::SetPicture(Control image, PictureRef picture) {

@@ -59,6 +59,7 @@ public:
     void SetControlVisible(Control control, bool visible) override;
     void SetLabelText(Control label, const std::u16string& text) override;
     void SetLabelColor(Control label, uint32_t colour) override;
+    void SetFillColor(Control control, uint32_t colour) override;
     void SetPicture(Control image, PictureRef picture) override;
     PictureRef StockPicture(const std::string& key) override;
     void SetAccessibleContent(const AccessibleContent& content) override { accessible_ = content; }
@@ -92,6 +93,7 @@ private:
     friend class ThreadToolkit;
     void FireTimer(TimerId t);      // on the owner thread
     void Deliver(Control control, bool click);
+    void SystemColoursChanged();
     // Gone without a close handler (process killed, or after Close).
     void Vanish();
     int Pixels(double twips) const;

@@ -264,6 +264,12 @@ void Win32PopupWindow::SetLabelColor(Control label, uint32_t colour) {
     Invalidate();
 }
 
+void Win32PopupWindow::SetFillColor(Control control, uint32_t colour) {
+    if (control != Control::Border && control != Control::Panel) return;
+    controls_[control].colour = colour & 0xFFFFFF;
+    Invalidate();
+}
+
 void Win32PopupWindow::SetPicture(Control image, PictureRef picture) {
     if (!IsImage(image)) return;
     ControlState& c = controls_[image];
@@ -436,6 +442,10 @@ LRESULT Win32PopupWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_CLOSE:
         Close();  // a close request of any origin takes the ordinary path
         return 0;
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:  // high contrast turned on or off among them
+        if (!closing_) Raise([](PopupEvents& e) { e.OnSystemColoursChanged(); });
+        break;
     case WM_GETOBJECT:
         if (accessibility_)
             if (const std::optional<LRESULT> answer = accessibility_->OnGetObject(wParam, lParam)) return *answer;

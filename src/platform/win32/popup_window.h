@@ -64,6 +64,7 @@ public:
     void SetControlVisible(Control control, bool visible) override;
     void SetLabelText(Control label, const std::u16string& text) override;
     void SetLabelColor(Control label, uint32_t colour) override;
+    void SetFillColor(Control control, uint32_t colour) override;
     void SetPicture(Control image, PictureRef picture) override;
     PictureRef StockPicture(const std::string& key) override;
     void SetAccessibleContent(const AccessibleContent& content) override;
