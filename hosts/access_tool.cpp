@@ -18,40 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "accessible_support.h"
 #include "host_support.h"
 
 namespace {
 
-// Spelled out: MinGW's import library gives IID_IAccessible as a thunk.
-constexpr GUID kIidAccessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+using host::Child;
+using host::kIidAccessible;
 
-template <class Condition>
-bool WaitFor(DWORD timeoutMs, Condition done) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (!done()) {
-        if (GetTickCount64() >= end) return false;
-        host::PumpFor(20);
-    }
-    return true;
-}
-
-HWND NewestSettled() {
-    HWND newest = nullptr;
-    std::wstring newestTitle;
-    for (HWND w : host::TaggedWindows()) {
-        const std::wstring title = host::TitleOf(w);
-        if (host::IsSettled(w) && (!newest || title > newestTitle)) newest = w, newestTitle = title;
-    }
-    return newest;
-}
-
-VARIANT Child(LONG id) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = id;
-    return v;
-}
+HWND NewestSettled() { return host::Newest(host::SettledPopups()); }
 
 std::string Text(BSTR text) { return host::Utf8(std::wstring(text ? text : L"", SysStringLen(text))); }
 
@@ -87,7 +62,7 @@ void CallAfterClose(IAccessible* object) {
 
 int Read(DWORD timeoutMs, const std::wstring& press) {
     HWND popup = nullptr;
-    if (!WaitFor(timeoutMs, [&] { return (popup = NewestSettled()) != nullptr; }))
+    if (!host::WaitFor(timeoutMs, [&] { return (popup = NewestSettled()) != nullptr; }))
         return host::Line("TIMEOUT"), 2;
     IAccessible* object = nullptr;
     const HRESULT hr = AccessibleObjectFromWindow(popup, static_cast<DWORD>(OBJID_CLIENT), kIidAccessible,
@@ -113,7 +88,7 @@ int Read(DWORD timeoutMs, const std::wstring& press) {
             host::Line("NO-CHILD-NAMED-SO");
         } else {
             host::Line("PRESSED hr=%s", host::HrText(object->accDoDefaultAction(Child(pressId))).c_str());
-            if (!WaitFor(timeoutMs, [&] { return !IsWindow(popup); })) code = 2, host::Line("TIMEOUT");
+            if (!host::WaitFor(timeoutMs, [&] { return !IsWindow(popup); })) code = 2, host::Line("TIMEOUT");
             else CallAfterClose(object);
         }
     }
@@ -138,7 +113,7 @@ int Alert(DWORD timeoutMs) {
                                          WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
     if (!hook) return host::Line("NO-HOOK"), 3;
     host::Line("READY");
-    const bool seen = WaitFor(timeoutMs, [] { return g_alerted != nullptr; });
+    const bool seen = host::WaitFor(timeoutMs, [] { return g_alerted != nullptr; });
     UnhookWinEvent(hook);
     if (!seen) return host::Line("TIMEOUT"), 2;
     host::Line("ALERT-FROM-POPUP=1");

@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "display_support.h"
 #include "host_support.h"
-#include "nubelo.h"
 
 namespace {
 
@@ -79,13 +79,7 @@ HRESULT Apply(_Display* d, const Options& o) {
     return hr;
 }
 
-HRESULT CreateDisplay(_Display** result) {
-    CLSID clsid;
-    const HRESULT hr = CLSIDFromProgID(L"Nubelo.Display", &clsid);
-    if (FAILED(hr)) return hr;
-    return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID__Display,
-                            reinterpret_cast<void**>(result));
-}
+using host::CreateDisplay;
 
 // Asks the module itself whether it may be unloaded now.
 const char* CanUnloadText() {

@@ -11,13 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "accessible_support.h"
+#include "display_support.h"
 #include "host_support.h"
-#include "nubelo.h"
 
 namespace {
 
-// Spelled out: MinGW's import library gives IID_IAccessible as a thunk.
-constexpr GUID kIidAccessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+using host::Child;
+using host::ClosedBy;
+using host::kIidAccessible;
 
 int g_failures = 0;
 
@@ -26,27 +28,11 @@ void Check(bool passed, const char* what) {
     if (!passed) ++g_failures;
 }
 
-VARIANT Child(LONG id) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = id;
-    return v;
-}
-
 HRESULT CanUnload() {
     HMODULE module = GetModuleHandleW(L"Nubelo.dll");
     auto canUnload = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
         reinterpret_cast<void*>(module ? GetProcAddress(module, "DllCanUnloadNow") : nullptr));
     return canUnload ? canUnload() : E_FAIL;
-}
-
-std::wstring ClosedBy(_Display* d) {
-    BSTR text = nullptr;
-    if (FAILED(d->get_ClosedBy(&text))) return L"<failed>";
-    std::wstring result(text, SysStringLen(text));
-    SysFreeString(text);
-    return result;
 }
 
 void CarelessCalls(IAccessible* a) {
@@ -78,11 +64,8 @@ void CarelessCalls(IAccessible* a) {
 
 int main() {
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
-    CLSID clsid{};
     _Display* d = nullptr;
-    if (SUCCEEDED(CLSIDFromProgID(L"Nubelo.Display", &clsid)))
-        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID__Display, reinterpret_cast<void**>(&d));
-    Check(d != nullptr, "Nubelo.Display is created");
+    Check(SUCCEEDED(host::CreateDisplay(&d)) && d, "Nubelo.Display is created");
     if (!d) return 1;
     Check(SUCCEEDED(d->Popup()), "an untimed popup shows");
     std::vector<HWND> shown = host::ThreadVisibleWindows();

@@ -169,23 +169,15 @@ public:
         });
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT id, VARIANT* role) override {
-        if (!role) return E_POINTER;
-        ::VariantInit(role);
-        RETURN_IF_UNUSABLE();
-        const std::optional<size_t> target = Target(id);
-        if (!target) return E_INVALIDARG;
-        SetLong(role, *target == 0 ? ROLE_SYSTEM_ALERT : ROLE_SYSTEM_PUSHBUTTON);
-        return S_OK;
+        return Number(id, role, [](size_t child) -> LONG {
+            return child == 0 ? ROLE_SYSTEM_ALERT : ROLE_SYSTEM_PUSHBUTTON;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT id, VARIANT* state) override {
-        if (!state) return E_POINTER;
-        ::VariantInit(state);
-        RETURN_IF_UNUSABLE();
-        const std::optional<size_t> target = Target(id);
-        if (!target) return E_INVALIDARG;
         // Never focusable: the popup takes no focus from the user's window.
-        SetLong(state, ::IsWindowVisible(window_) ? 0 : STATE_SYSTEM_INVISIBLE);
-        return S_OK;
+        return Number(id, state, [this](size_t) -> LONG {
+            return ::IsWindowVisible(window_) ? 0 : STATE_SYSTEM_INVISIBLE;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT id, BSTR* help) override {
         return Text(id, help, [](size_t) -> const std::u16string* { return nullptr; });
@@ -294,6 +286,18 @@ private:
         if (id.lVal == CHILDID_SELF) return 0;
         if (id.lVal < 1 || size_t(id.lVal) > Content().buttons.size()) return std::nullopt;
         return size_t(id.lVal);
+    }
+
+    // A number property of the element: pick gives it.
+    template <class Pick>
+    HRESULT Number(const VARIANT& id, VARIANT* out, Pick pick) const {
+        if (!out) return E_POINTER;
+        ::VariantInit(out);
+        RETURN_IF_UNUSABLE();
+        const std::optional<size_t> target = Target(id);
+        if (!target) return E_INVALIDARG;
+        SetLong(out, pick(*target));
+        return S_OK;
     }
 
     // A text property: pick gives the element's text, or nullptr when the
