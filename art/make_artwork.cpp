@@ -1,6 +1,8 @@
 // Draws the popup's artwork from simple vector shapes and writes it as icon
-// files with 32-bit BGRA images, one image per scale so that each stays sharp
-// at the usual screen densities.
+// files with one image per scale, so that each stays sharp at the usual screen
+// densities. Each image is stored as a PNG (8-bit RGBA, straight alpha), which
+// the system's icon loader reads as it reads a 32-bit bitmap with the same
+// pixels, at a tenth of the size.
 //
 //   make_artwork OUTDIR            writes OUTDIR/<name>.ico for every picture
 //   make_artwork OUTDIR SHEET.ppm  also writes a contact sheet to look at
@@ -14,6 +16,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 namespace {
 
@@ -419,38 +423,90 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
     Put16(out, v >> 16);
 }
 
-// One icon image: a bottom-up 32-bit BGRA bitmap with straight alpha, then
-// the 1-bit mask (set where the image is fully transparent).
-std::vector<uint8_t> IconImage(const Canvas& c) {
+void PutBig32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
+}
+
+// The image's pixels as bytes, top row first: red, green, blue and straight
+// alpha, with no colour where the pixel is fully transparent.
+std::vector<uint8_t> StraightRgba(const Canvas& c) {
     std::vector<uint8_t> out;
-    const int w = c.width(), h = c.height();
-    const int maskStride = ((w + 31) / 32) * 4;
-    Put32(out, 40);
-    Put32(out, uint32_t(w));
-    Put32(out, uint32_t(2 * h));
-    Put16(out, 1);
-    Put16(out, 32);
-    Put32(out, 0);  // BI_RGB
-    Put32(out, uint32_t(w * h * 4 + maskStride * h));
-    Put32(out, 0);
-    Put32(out, 0);
-    Put32(out, 0);
-    Put32(out, 0);
-    std::vector<uint8_t> mask(size_t(maskStride) * h, 0);
-    for (int row = 0; row < h; ++row) {
-        const int y = h - 1 - row;
-        for (int x = 0; x < w; ++x) {
+    out.reserve(size_t(c.width()) * c.height() * 4);
+    for (int y = 0; y < c.height(); ++y) {
+        for (int x = 0; x < c.width(); ++x) {
             const Rgba& p = c.at(x, y);
             const uint8_t a = Byte(p.a);
             const double k = p.a > 0 ? 1 / p.a : 0;
-            out.push_back(a ? Byte(p.b * k) : 0);
-            out.push_back(a ? Byte(p.g * k) : 0);
             out.push_back(a ? Byte(p.r * k) : 0);
+            out.push_back(a ? Byte(p.g * k) : 0);
+            out.push_back(a ? Byte(p.b * k) : 0);
             out.push_back(a);
-            if (a == 0) mask[size_t(row) * maskStride + x / 8] |= uint8_t(0x80 >> (x % 8));
         }
     }
-    out.insert(out.end(), mask.begin(), mask.end());
+    return out;
+}
+
+// PNG's five row filters; each row takes the one whose bytes sum smallest as
+// signed values, the usual guess at what deflates best.
+uint8_t Paeth(int a, int b, int c) {
+    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+std::vector<uint8_t> FilteredRows(const std::vector<uint8_t>& rgba, int width, int height) {
+    const size_t stride = size_t(width) * 4;
+    std::vector<uint8_t> out, best, row(stride);
+    const std::vector<uint8_t> none(stride, 0);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* cur = &rgba[y * stride];
+        const uint8_t* up = y > 0 ? &rgba[(y - 1) * stride] : none.data();
+        long bestCost = -1;
+        uint8_t bestType = 0;
+        for (uint8_t type = 0; type < 5; ++type) {
+            long cost = 0;
+            for (size_t i = 0; i < stride; ++i) {
+                const int left = i >= 4 ? cur[i - 4] : 0, above = up[i], corner = i >= 4 ? up[i - 4] : 0;
+                const int predicted = type == 0   ? 0
+                                      : type == 1 ? left
+                                      : type == 2 ? above
+                                      : type == 3 ? (left + above) / 2
+                                                  : Paeth(left, above, corner);
+                row[i] = uint8_t(cur[i] - predicted);
+                cost += std::abs(int(int8_t(row[i])));
+            }
+            if (bestCost < 0 || cost < bestCost) bestCost = cost, bestType = type, best = row;
+        }
+        out.push_back(bestType);
+        out.insert(out.end(), best.begin(), best.end());
+    }
+    return out;
+}
+
+void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+    PutBig32(out, uint32_t(data.size()));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    PutBig32(out, uint32_t(crc32(0, &out[start], uInt(out.size() - start))));
+}
+
+// One icon image as a PNG file.
+std::vector<uint8_t> IconImage(const Canvas& c) {
+    const int w = c.width(), h = c.height();
+    const std::vector<uint8_t> rows = FilteredRows(StraightRgba(c), w, h);
+    std::vector<uint8_t> packed(compressBound(uLong(rows.size())));
+    uLongf packedSize = uLongf(packed.size());
+    if (compress2(packed.data(), &packedSize, rows.data(), uLong(rows.size()), 9) != Z_OK) return {};
+    packed.resize(packedSize);
+
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    PutBig32(header, uint32_t(w));
+    PutBig32(header, uint32_t(h));
+    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, adaptive, no interlace
+    PutChunk(out, "IHDR", header);
+    PutChunk(out, "IDAT", packed);
+    PutChunk(out, "IEND", {});
     return out;
 }
 
@@ -460,7 +516,10 @@ std::vector<uint8_t> IconFile(const std::vector<Canvas>& images) {
     Put16(out, 1);  // icon
     Put16(out, uint16_t(images.size()));
     std::vector<std::vector<uint8_t>> bodies;
-    for (const Canvas& c : images) bodies.push_back(IconImage(c));
+    for (const Canvas& c : images) {
+        bodies.push_back(IconImage(c));
+        if (bodies.back().empty()) return {};
+    }
     uint32_t offset = uint32_t(6 + 16 * images.size());
     for (size_t i = 0; i < images.size(); ++i) {
         out.push_back(uint8_t(images[i].width() & 0xFF));  // 0 stands for 256
@@ -560,7 +619,8 @@ int main(int argc, char** argv) {
         std::vector<Canvas> images;
         for (const double s : kScales) images.push_back(Render(art, s));
         const std::string path = dir + "/" + art.file + ".ico";
-        if (!WriteFile(path, IconFile(images))) {
+        const std::vector<uint8_t> file = IconFile(images);
+        if (file.empty() || !WriteFile(path, file)) {
             std::fprintf(stderr, "make_artwork: cannot write %s\n", path.c_str());
             return 1;
         }

@@ -1,5 +1,6 @@
 // What a settled column costs on the simulated desktop: walks of the
-// top-level windows, title reads and window moves per second, for n popups
+// top-level windows, cheap looks (one list of handles each), title reads and
+// window moves per second, for n popups
 // shown by one thread and by n processes, among 300 other top-level windows.
 // Beside them, what the plain rule costs: every shown popup walks every
 // 100 ms and moves every popup, 10 * s walks and 10 * s * s moves a second for
@@ -26,7 +27,7 @@ constexpr uint64_t kSettleMs = 2000;
 
 struct Figures {
     int standing = 0;
-    double walks = 0, titleReads = 0, moves = 0;
+    double walks = 0, looks = 0, titleReads = 0, moves = 0;
 };
 
 uint64_t Sum(const std::vector<Thread*>& threads, uint64_t nubelo::sim::CallCounts::*field) {
@@ -65,6 +66,7 @@ Figures Measure(int n, bool oneThread, uint64_t seconds) {
     world.Advance(kSettleMs);
 
     const uint64_t walks = Sum(hosts, &nubelo::sim::CallCounts::walks);
+    const uint64_t looks = Sum(hosts, &nubelo::sim::CallCounts::handleLists);
     const uint64_t titles = Sum(hosts, &nubelo::sim::CallCounts::titleReads);
     const uint64_t moves = Sum(hosts, &nubelo::sim::CallCounts::movesChanged) +
                            Sum(hosts, &nubelo::sim::CallCounts::movesUnchanged);
@@ -73,6 +75,7 @@ Figures Measure(int n, bool oneThread, uint64_t seconds) {
     f.standing = Standing(world);
     const double s = double(seconds);
     f.walks = double(Sum(hosts, &nubelo::sim::CallCounts::walks) - walks) / s;
+    f.looks = double(Sum(hosts, &nubelo::sim::CallCounts::handleLists) - looks) / s;
     f.titleReads = double(Sum(hosts, &nubelo::sim::CallCounts::titleReads) - titles) / s;
     f.moves = double(Sum(hosts, &nubelo::sim::CallCounts::movesChanged) +
                      Sum(hosts, &nubelo::sim::CallCounts::movesUnchanged) - moves) /
@@ -83,12 +86,15 @@ Figures Measure(int n, bool oneThread, uint64_t seconds) {
 void Table(bool oneThread, uint64_t seconds) {
     std::printf("\n%s, %d other top-level windows, settled column, per second of virtual time\n",
                 oneThread ? "n popups on one thread" : "one popup in each of n processes", kOtherWindows);
-    std::printf("%3s %9s | %9s %12s %9s | %14s %14s\n", "n", "standing", "walks", "title reads", "moves",
-                "plain walks", "plain moves");
+    std::printf("%3s %9s | %9s %9s %12s %9s | %14s %14s %18s\n", "n", "standing", "walks", "looks",
+                "title reads", "moves", "plain walks", "plain moves", "plain title reads");
     for (int n = 1; n <= 8; ++n) {
         const Figures f = Measure(n, oneThread, seconds);
-        std::printf("%3d %9d | %9.1f %12.0f %9.1f | %14d %14d\n", n, f.standing, f.walks, f.titleReads, f.moves,
-                    10 * f.standing, 10 * f.standing * f.standing);
+        // Each plain walk reads every window's title: the others and the popups.
+        const int plainWalks = 10 * f.standing;
+        std::printf("%3d %9d | %9.1f %9.1f %12.0f %9.1f | %14d %14d %18d\n", n, f.standing, f.walks, f.looks,
+                    f.titleReads, f.moves, plainWalks, 10 * f.standing * f.standing,
+                    plainWalks * (kOtherWindows + f.standing));
     }
 }
 

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# What a settled column costs under Wine, with Nubelo.dll as built: for n = 1
-# to 8 popups shown by one thread and by n processes (one popup each), among
-# 300 other top-level windows of another process, it prints
+# What a settled column costs under Wine, with Nubelo.dll as built, beside a
+# reference measured in the same run: for n = 1, 2 and 4 popups shown by one
+# thread and for n = 2 and 4 processes with one popup each, among 300 other
+# top-level windows of another process, it prints
 #   walks/s    walks of the desktop by all popups (each reads every window's title)
+#   looks/s    cheap looks (one list of handles, a few titles)
 #   moves/s    moves of popups, by any process, in the settled column
-#   host cpu   CPU seconds per second of the host processes together
-#   server cpu CPU seconds per second of the wineserver, which answers every
-#              title read of a window of another process
-# beside what the plain rule costs, where every standing popup walks every
-# 100 ms and moves every popup: 10 * s walks and 10 * s * s moves a second for
-# s popups standing. A column holds at most four popups, so for n above four
-# the older ones have been asked to close and s stays at four.
+#   host       CPU seconds per second of the host processes together
+#   server     CPU seconds per second of the wineserver above its idle (which
+#              answers every title read of a window of another process)
+# for ours and for the reference, hosts/reference_column.cpp: a plain program
+# that makes the re-stacks of the plain rule, each standing popup walking every
+# 100 ms with two title reads per window and moving every popup, for the same
+# windows in the same processes; and the ratio reference / ours. Then the
+# goals: per walking thread at most 0.01 host and 0.01 server CPU-s/s, at
+# least 7 times below the reference, and four processes at most 0.04 host
+# CPU-s/s in all.
 #
 #   bash bench/wine_column_bench.sh [SECONDS]   (measured per row, default 5)
 #
@@ -23,7 +28,8 @@ seconds=${1:-5}
 others=300
 
 build=$root/build/mingw64
-if [ ! -f "$build/hosts/column_host.exe" ] || [ ! -f "$build/src/component/Nubelo.dll" ]; then
+if [ ! -f "$build/hosts/column_host.exe" ] || [ ! -f "$build/hosts/reference_column.exe" ] ||
+    [ ! -f "$build/src/component/Nubelo.dll" ]; then
     cmake --preset mingw64 >/dev/null
     cmake --build --preset mingw64 -j "${NUBELO_JOBS:-4}" >/dev/null
 fi
@@ -42,6 +48,7 @@ trap stop_all EXIT
 
 host=("$WINE" "$build/hosts/column_host.exe")
 probe=("$WINE" "$build/hosts/column_probe.exe")
+reference=("$WINE" "$build/hosts/reference_column.exe")
 "$WINE" regsvr32 /s "$(nubelo_winpath "$build/src/component/Nubelo.dll")"
 
 # wait_for FILE REGEX SECONDS: polls until FILE has a matching line.
@@ -78,59 +85,132 @@ server_ticks() {
 pids+=($!)
 wait_for "$work/clutter" "^READY $others$" 60
 
-# row MODE N: shows the popups, waits for the column to settle, measures.
-row() {
-    local mode=$1 n=$2 k standing=$(($2 < 4 ? $2 : 4)) event="nubelo-bench-$1-$2"
+# settle NAME COUNT: waits until COUNT tagged windows stand settled.
+settle() {
+    "${probe[@]}" wait-column 60 "$2" >"$work/$1" || {
+        cat "$work/$1" >&2
+        exit 1
+    }
+}
+
+# measure EVENT LOG...: signals EVENT, waits for every LOG's MEASURE line and
+# prints the sums of its fields over the hosts, each host's span, and the
+# server's ticks meanwhile: WALKS LISTINGS MOVES CPU-MS MS SERVER-TICKS.
+measure() {
+    local event=$1 before after log
+    shift
+    before=$(server_ticks)
+    "${probe[@]}" signal "$event" >/dev/null
+    for log in "$@"; do wait_for "$log" '^MEASURE ' $((seconds + 60)); done
+    after=$(server_ticks)
+    cat "$@" | tr -d '\r' | awk -v server=$((after - before)) '
+        /^MEASURE / {
+            for (i = 2; i <= NF; i++) { split($i, kv, "="); sum[kv[1]] += kv[2] }
+            hosts++
+        }
+        END { printf "%d %d %d %d %d %d\n", sum["WALKS"], sum["LISTINGS"], sum["MOVES"], sum["CPU-MS"],
+                     sum["MS"] / hosts, server }'
+}
+
+# close_column LOG...: closes every tagged window and waits for the hosts.
+close_column() {
+    local log
+    "${probe[@]}" close-all >/dev/null
+    "${probe[@]}" wait-column 60 0 >/dev/null || true
+    for log in "$@"; do wait_for "$log" "$close_line" 60; done
+}
+
+# ours MODE N: our popups, settled, measured.
+ours() {
+    local mode=$1 n=$2 k event="nubelo-bench-ours-$1-$2"
     local logs=()
-    for ((k = 1; k <= n; k++)); do : >"$work/h$k"; done
     if [ "$mode" = thread ]; then
+        : >"$work/h1"
         "${host[@]}" --count "$n" --every 400 --time 0 --header Bench \
             --measure-event "$event" --measure-seconds "$seconds" >"$work/h1" 2>&1 &
         pids+=($!)
         logs=("$work/h1")
     else
         for ((k = 1; k <= n; k++)); do
+            : >"$work/h$k"
             "${host[@]}" --time 0 --header "Bench $k" \
                 --measure-event "$event" --measure-seconds "$seconds" >"$work/h$k" 2>&1 &
             pids+=($!)
             logs+=("$work/h$k")
-            # Each one arrives at a column that has settled.
-            "${probe[@]}" wait-column 60 $((k < 4 ? k : 4)) >"$work/column" || {
-                cat "$work/column" >&2
-                exit 1
-            }
+            settle column "$k"  # each one arrives at a column that has settled
         done
     fi
-    "${probe[@]}" wait-column 60 "$standing" >"$work/column" || {
-        cat "$work/column" >&2
-        exit 1
-    }
-    local before after log
-    before=$(server_ticks)
-    "${probe[@]}" signal "$event" >/dev/null
-    for log in "${logs[@]}"; do wait_for "$log" '^MEASURE ' $((seconds + 60)); done
-    after=$(server_ticks)
-    # Sums over the hosts; MS is each host's own measured span.
-    cat "${logs[@]}" | tr -d '\r' | awk -v mode="$mode" -v n="$n" -v s="$standing" \
-        -v server=$((after - before)) -v hz="$clock_ticks" '
-        /^MEASURE / {
-            for (i = 2; i <= NF; i++) { split($i, kv, "="); sum[kv[1]] += kv[2] }
-            hosts++
-        }
-        END {
-            span = sum["MS"] / hosts / 1000
-            printf "%-9s %2d %3d %9.1f %9.1f %9.3f %11.3f %10d %10d\n", mode, n, s,
-                sum["WALKS"] / span, sum["MOVES"] / span, sum["CPU-MS"] / 1000 / span,
-                server / hz / span, 10 * s, 10 * s * s
-        }'
-    "${probe[@]}" close-all >/dev/null
-    "${probe[@]}" wait-column 60 0 >/dev/null || true
-    for log in "${logs[@]}"; do wait_for "$log" '^CLOSEDBY=' 60; done
+    settle column "$n"
+    measure "$event" "${logs[@]}"
+    close_line='^CLOSEDBY=' close_column "${logs[@]}"
 }
 
-echo "Settled column under Wine, $others other top-level windows, $seconds s a row"
-printf "%-9s %2s %3s %9s %9s %9s %11s %10s %10s\n" mode n s walks/s moves/s "host cpu" "server cpu" \
-    "rule walks" "rule moves"
-for mode in thread processes; do
-    for n in 1 2 3 4 5 6 7 8; do row "$mode" "$n"; done
+# reference MODE N: the plain rule's re-stacks for the same windows.
+reference() {
+    local mode=$1 n=$2 k event="nubelo-bench-reference-$1-$2"
+    local logs=()
+    if [ "$mode" = thread ]; then
+        : >"$work/r1"
+        "${reference[@]}" --windows "$n" --walks "$n" --measure-event "$event" --measure-seconds "$seconds" \
+            >"$work/r1" 2>&1 &
+        pids+=($!)
+        logs=("$work/r1")
+    else
+        for ((k = 1; k <= n; k++)); do
+            : >"$work/r$k"
+            "${reference[@]}" --windows 1 --walks 1 --measure-event "$event" --measure-seconds "$seconds" \
+                >"$work/r$k" 2>&1 &
+            pids+=($!)
+            logs+=("$work/r$k")
+            wait_for "$work/r$k" '^READY' 60
+        done
+    fi
+    settle reference "$n"
+    measure "$event" "${logs[@]}"
+    close_line='^MEASURE ' close_column "${logs[@]}"
+}
+
+# The wineserver's own idle, with the 300 windows and nobody walking them.
+before=$(server_ticks)
+sleep "$seconds"
+idle=$(awk -v t=$(($(server_ticks) - before)) -v hz="$clock_ticks" -v s="$seconds" 'BEGIN { printf "%.4f", t / hz / s }')
+
+echo "Settled column under Wine, $others other top-level windows, $seconds s a row;" \
+    "server CPU above its idle of $idle CPU-s/s"
+printf "%-9s %2s | %8s %8s %8s %8s %8s | %8s %8s %8s %8s | %7s %7s\n" mode n walks/s looks/s moves/s host server \
+    walks/s moves/s host server "host x" "server x"
+printf "%-12s | %-44s | %-35s | %s\n" "" "ours" "reference (the plain rule)" "reference / ours"
+results=$work/results
+: >"$results"
+for row in "thread 1" "thread 2" "thread 4" "processes 2" "processes 4"; do
+    read -r mode n <<<"$row"
+    read -r ow ol om oc oms ot < <(ours "$mode" "$n")
+    read -r rw rl rm rc rms rt < <(reference "$mode" "$n")
+    awk -v mode="$mode" -v n="$n" -v hz="$clock_ticks" -v idle="$idle" \
+        -v ow="$ow" -v ol="$ol" -v om="$om" -v oc="$oc" -v oms="$oms" -v ot="$ot" \
+        -v rw="$rw" -v rm="$rm" -v rc="$rc" -v rms="$rms" -v rt="$rt" '
+        function above(v) { return v > idle ? v - idle : 0 }
+        BEGIN {
+            os = oms / 1000; rs = rms / 1000
+            oh = oc / 1000 / os; osv = above(ot / hz / os)
+            rh = rc / 1000 / rs; rsv = above(rt / hz / rs)
+            printf "%-9s %2d | %8.1f %8.1f %8.1f %8.4f %8.4f | %8.1f %8.1f %8.4f %8.4f | %7.1f %7.1f\n", mode, n,
+                ow / os, (ol - ow) / os, om / os, oh, osv, rw / rs, rm / rs, rh, rsv,
+                oh > 0 ? rh / oh : 0, osv > 0 ? rsv / osv : 0
+            # For the goals: walking threads, and the figures per thread.
+            threads = mode == "thread" ? 1 : n
+            printf "%s %d %.4f %.4f %.4f %.4f %.4f\n", mode, n, oh / threads, osv / threads, oh,
+                oh > 0 ? rh / oh : 0, osv > 0 ? rsv / osv : 0 >> "'"$results"'"
+        }'
 done
+
+echo
+echo "Goals (per walking thread above idle: host <= 0.01, server <= 0.01, 7 times below the reference;"
+echo "four processes: host <= 0.04 in all)"
+awk '
+    function verdict(ok) { return ok ? "met" : "NOT met" }
+    {
+        printf "%-9s %2d: host %.4f/thread (%s), server %.4f/thread (%s), %.1f and %.1f times below the reference (%s)\n",
+            $1, $2, $3, verdict($3 <= 0.01), $4, verdict($4 <= 0.01), $6, $7, verdict($6 >= 7 && $7 >= 7)
+        if ($1 == "processes" && $2 == 4) printf "four processes: host %.4f in all (%s)\n", $5, verdict($5 <= 0.04)
+    }' "$results"

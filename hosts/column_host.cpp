@@ -13,8 +13,10 @@
 //   --measure-event    once the event is set, counts for --measure-seconds what the
 //                      thread's popups cost: walks of the desktop (each walk asks a
 //                      window of the walking thread for its title length, so a
-//                      hidden window of ours counts them), moves of our popups by
-//                      any process, and the process's CPU time
+//                      hidden window of ours counts them), listings of the popups
+//                      (a walk or a cheap look reads the title of each popup of the
+//                      thread once: LISTINGS counts those reads, per popup), moves
+//                      of our popups by any process, and the process's CPU time
 //
 // Lines, each with T= the system's millisecond tick count:
 //   POPUP i TITLE=tag    CLOSED i
@@ -75,7 +77,7 @@ std::vector<Tracked> tracked;
 
 // --- what the benchmark counts ----------------------------------------------------
 
-unsigned long long walks = 0, moves = 0;
+unsigned long long walks = 0, moves = 0, popupTitleReads = 0;
 
 LRESULT CALLBACK SentinelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_GETTEXTLENGTH) ++walks;
@@ -87,6 +89,10 @@ LRESULT CALLBACK SentinelProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 LRESULT CALLBACK CallHook(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HC_ACTION) {
         const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (call->message == WM_GETTEXTLENGTH) {
+            for (const Tracked& t : tracked)
+                if (t.window == call->hwnd) ++popupTitleReads;
+        }
         if (call->message == WM_WINDOWPOSCHANGING) {
             const auto* pos = reinterpret_cast<const WINDOWPOS*>(call->lParam);
             if (!(pos->flags & SWP_NOMOVE))
@@ -222,7 +228,7 @@ bool ShowOne(_Display* d, const Options& o, int index) {
 
 void Measure(const Options& o) {
     if (!WaitEvent(events.measure, o.timeoutMs)) return host::Line("MEASURE-NOT-STARTED");
-    const unsigned long long walks0 = walks, moves0 = moves, cpu0 = CpuMs(), t0 = Tick();
+    const unsigned long long walks0 = walks, moves0 = moves, reads0 = popupTitleReads, cpu0 = CpuMs(), t0 = Tick();
     // Only the popups' own messages wake the thread meanwhile: no tracking,
     // so that what is measured is what the popups cost.
     for (ULONGLONG end = t0 + o.measureMs, now = t0; now < end; now = Tick()) {
@@ -233,8 +239,10 @@ void Measure(const Options& o) {
             DispatchMessageW(&message);
         }
     }
-    host::Line("MEASURE WALKS=%llu MOVES=%llu CPU-MS=%llu MS=%llu", walks - walks0, moves - moves0,
-               CpuMs() - cpu0, Tick() - t0);
+    unsigned long long open = 0;
+    for (const Tracked& t : tracked) open += t.closed ? 0 : 1;
+    host::Line("MEASURE WALKS=%llu LISTINGS=%llu MOVES=%llu CPU-MS=%llu MS=%llu", walks - walks0,
+               open ? (popupTitleReads - reads0) / open : 0, moves - moves0, CpuMs() - cpu0, Tick() - t0);
 }
 
 void PrintClosedBy(_Display* d) {

@@ -9,6 +9,11 @@
 //   column_probe close-title TITLE       posts WM_CLOSE to the popup with that title
 //   column_probe clutter N               owns N hidden top-level windows until killed
 //   column_probe signal NAME             sets the named event
+//   column_probe late-tag DELAY          shows a plain topmost window 344 x 82 pixels,
+//                                        and DELAY ms later gives it a fresh tag:
+//                                        CREATED, TAGGED TITLE=tag, then JOINED once
+//                                        it has been moved onto the work area's
+//                                        right edge, and CLOSED when WM_CLOSE comes
 //
 // The checks, each printed as NAME=1 or NAME=0, with W and H the work area's
 // width and height in pixels: every popup visible and topmost (SETTLED), every
@@ -176,6 +181,52 @@ int Signal(const std::wstring& name) {
     return 0;
 }
 
+LRESULT CALLBACK LatePeerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A fresh tag, with the time stamp as popups write theirs.
+std::wstring FreshTag() {
+    SYSTEMTIME t{};
+    GetLocalTime(&t);
+    wchar_t stamp[48];
+    swprintf(stamp, 48, L"%04u-%02u-%02u %02u:%02u:%02u.%05u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+             t.wSecond, t.wMilliseconds * 100u);
+    return host::kTagPrefix + std::wstring(stamp);
+}
+
+int LateTag(DWORD delayMs) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = LatePeerProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"ColumnLatePeer";
+    RegisterClassW(&wc);
+    // Shown without activation, as a popup is, so that it closes at once.
+    HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, wc.lpszClassName, L"Peer window", WS_POPUP,
+                                  0, 0, 344, 82, nullptr, nullptr, wc.hInstance, nullptr);
+    if (!window) return host::Line("CREATE-FAILED"), 1;
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    host::Line("CREATED T=%llu", GetTickCount64());
+    host::PumpFor(delayMs);
+    const std::wstring tag = FreshTag();
+    SetWindowTextW(window, tag.c_str());
+    host::Line("TAGGED T=%llu TITLE=%s", GetTickCount64(), host::Utf8(tag).c_str());
+    bool joined = false;
+    while (IsWindow(window)) {
+        RECT r{};
+        GetWindowRect(window, &r);
+        const RECT area = WorkArea();
+        if (!joined && r.right == area.right - area.left) {
+            joined = true;
+            host::Line("JOINED T=%llu", GetTickCount64());
+        }
+        host::PumpFor(10);
+    }
+    host::Line("CLOSED T=%llu", GetTickCount64());
+    return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -189,7 +240,8 @@ int main() {
     if (command == L"close-title" && args.size() == 2) return CloseTitle(args[1]);
     if (command == L"clutter" && args.size() == 2) return Clutter(static_cast<int>(number(1)));
     if (command == L"signal" && args.size() == 2) return Signal(args[1]);
+    if (command == L"late-tag" && args.size() == 2) return LateTag(static_cast<DWORD>(number(1)));
     host::Line("usage: column_probe column | wait-column TIMEOUT N | close-all | close-title TITLE | "
-               "clutter N | signal NAME");
+               "clutter N | signal NAME | late-tag DELAY");
     return 64;
 }

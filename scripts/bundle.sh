@@ -3,7 +3,10 @@
 # and, for each bitness built, Nubelo.dll, its assembly manifest, the type
 # library, nubelo-popup.exe and a host manifest. The 64-bit build is always
 # made; the 32-bit one goes in when it has been set up (build/mingw32).
-# Prints the bundle's contents and their sizes.
+# The programs ship stripped; their symbols go beside the bundle, into
+# build/release/nubelo-<version>-symbols.zip (<file>.debug, which the
+# stripped file names through its debug link, for gdb and the like).
+# Prints the contents of both and their sizes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${NUBELO_JOBS:-4}
@@ -15,25 +18,40 @@ version=$(sed -n 's/^project(Nubelo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 name=nubelo-$version
 release=build/release
 stage=$release/stage/$name
+symbols=$release/stage/$name-symbols
 files=(Nubelo.dll Nubelo.Component.manifest Nubelo.tlb nubelo-popup.exe nubelo-host.exe.manifest)
 
-# stage_build PRESET FOLDER: builds PRESET and copies what ships into FOLDER.
+# split_symbols TRIPLET FILE DEBUGDIR: moves FILE's symbols and debugging
+# information into DEBUGDIR/FILE.debug and leaves FILE stripped, linked to it.
+split_symbols() {
+    local triplet=$1 file=$2 debug
+    debug=$(realpath "$3")/$(basename "$2").debug
+    "$triplet-objcopy" --only-keep-debug "$file" "$debug"
+    "$triplet-strip" --strip-all "$file"
+    "$triplet-objcopy" --add-gnu-debuglink="$debug" "$file"
+}
+
+# stage_build PRESET FOLDER TRIPLET: builds PRESET and copies what ships into
+# FOLDER, its programs stripped and their symbols set aside.
 stage_build() {
-    local preset=$1 folder=$2 file
+    local preset=$1 folder=$2 triplet=$3 file
     echo "== Building $preset"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
-    mkdir -p "$stage/$folder"
+    mkdir -p "$stage/$folder" "$symbols/$folder"
     for file in "${files[@]}"; do
         cp "build/$preset/dist/$file" "$stage/$folder/" ||
             { echo "build/$preset/dist/$file is missing" >&2; exit 1; }
+        case $file in
+        *.dll | *.exe) split_symbols "$triplet" "$stage/$folder/$file" "$symbols/$folder" ;;
+        esac
     done
 }
 
-rm -rf "$release/stage" "$release/$name.zip"
-stage_build mingw64 x64
+rm -rf "$release/stage" "$release/$name.zip" "$release/$name-symbols.zip"
+stage_build mingw64 x64 x86_64-w64-mingw32
 if [ -d build/mingw32 ]; then
-    stage_build mingw32 x86
+    stage_build mingw32 x86 i686-w64-mingw32
     echo "The bundle holds the 32-bit (x86) and 64-bit (x64) files."
 else
     echo "No 32-bit build in build/mingw32: the bundle holds the 64-bit (x64) files only."
@@ -46,7 +64,9 @@ cp README.md "$stage/"
     cp "$picture" "$stage/$picture"
 done
 
-(cd "$release/stage" && zip -q -X -r "../$name.zip" "$name")
+(cd "$release/stage" && zip -q -X -r "../$name.zip" "$name" && zip -q -X -r "../$name-symbols.zip" "$name-symbols")
 rm -rf "$release/stage"
-echo "== $release/$name.zip"
-unzip -l "$release/$name.zip"
+for zip in "$release/$name.zip" "$release/$name-symbols.zip"; do
+    echo "== $zip"
+    unzip -l "$zip"
+done

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake make g++ libgtest-dev libgmock-dev              # native build and tests
+    zlib1g-dev                                             # the artwork's PNG images
     mingw-w64 g++-mingw-w64-x86-64 mingw-w64-tools         # the cross build, widl
     wine wine64 libwine-dev fonts-wine                     # running it; oaidl.idl
     libxrender1 libxcomposite1 libxcursor1 libxfixes3      # X features Wine loads at run time

@@ -5,8 +5,9 @@
 
 #include <string>
 #include <utility>
-#include <vector>
 
+#include "component/automation_values.h"
+#include "component/checked_dispatch.h"
 #include "component/com_guard.h"
 #include "component/module.h"
 #include "component/thread_state_slot.h"
@@ -32,54 +33,6 @@ HRESULT PutSetting(const T* value, Store store) noexcept {
         return S_OK;
     });
 }
-
-// Script engines hand a variable over as a reference to its VARIANT, which
-// the type information refuses for a typed by-reference parameter ("type
-// mismatch"). The arguments are passed on as copies of the values instead;
-// the puts only read, so nothing is lost by not writing back.
-class ValueArguments {
-public:
-    explicit ValueArguments(const DISPPARAMS& original) : params_(original) {
-        const UINT count = original.rgvarg ? original.cArgs : 0;
-        values_.resize(count);
-        owned_.resize(count, false);
-        for (UINT i = 0; i < count; ++i) {
-            VariantInit(&values_[i]);
-            VARIANT& argument = original.rgvarg[i];
-            if (V_VT(&argument) != (VT_BYREF | VT_VARIANT)) {
-                values_[i] = argument;  // shared, never cleared here
-                continue;
-            }
-            const HRESULT hr = VariantCopyInd(&values_[i], &argument);
-            if (FAILED(hr)) {
-                status_ = hr;
-                failedIndex_ = i;
-                break;
-            }
-            owned_[i] = true;
-        }
-        params_.rgvarg = count ? values_.data() : original.rgvarg;
-    }
-    ~ValueArguments() {
-        for (size_t i = 0; i < values_.size(); ++i)
-            if (owned_[i]) VariantClear(&values_[i]);
-    }
-    ValueArguments(const ValueArguments&) = delete;
-    ValueArguments& operator=(const ValueArguments&) = delete;
-
-    HRESULT Status(UINT* argumentError) const {
-        if (FAILED(status_) && argumentError) *argumentError = failedIndex_;
-        return status_;
-    }
-    DISPPARAMS* Params() { return &params_; }
-
-private:
-    DISPPARAMS params_;
-    std::vector<VARIANT> values_;
-    std::vector<bool> owned_;
-    HRESULT status_ = S_OK;
-    UINT failedIndex_ = 0;
-};
 
 }  // namespace
 
@@ -141,13 +94,8 @@ STDMETHODIMP Display::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCI
 STDMETHODIMP Display::Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params,
                              VARIANT* result, EXCEPINFO* exception, UINT* argumentError) {
     if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
-    if (!params) return E_INVALIDARG;
-    return Guarded([&] {
-        ValueArguments arguments(*params);
-        NUBELO_RETURN_IF_FAILED(arguments.Status(argumentError));
-        return typeInfo_->Invoke(static_cast<_Display*>(this), id, flags, arguments.Params(), result,
-                                 exception, argumentError);
-    });
+    return CheckedInvoke(typeInfo_.get(), static_cast<_Display*>(this), id, flags, params, result,
+                         exception, argumentError);
 }
 
 STDMETHODIMP Display::put_Icon(short* value) {
@@ -186,11 +134,9 @@ STDMETHODIMP Display::get_ClosedBy(BSTR* value) {
     if (!value) return E_POINTER;
     *value = nullptr;
     return Guarded([&] {
-        const std::u16string& closedBy = CurrentThreadState()->ClosedBy;
-        BSTR copy = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(closedBy.data()),
-                                      static_cast<UINT>(closedBy.size()));
+        Bstr copy = Bstr::Copy(CurrentThreadState()->ClosedBy);
         if (!copy) return E_OUTOFMEMORY;
-        *value = copy;
+        *value = copy.release();
         return S_OK;
     });
 }

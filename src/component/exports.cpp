@@ -11,18 +11,41 @@
 
 using namespace nubelo;
 
+#if defined(__GLIBCXX__)
+namespace __gnu_cxx {
+// libstdc++'s release of its emergency exception pool, declared for memory
+// checkers and not in its headers. The runtime is linked in statically, so
+// the pool is this module's own: left alone, every unload would leave it in
+// the process's heap (tens of kilobytes a time).
+void __freeres() noexcept;
+}  // namespace __gnu_cxx
+#endif
+
+namespace {
+
+// Last thing at FreeLibrary: no code of the module throws after this.
+void ReleaseRuntime() {
+#if defined(__GLIBCXX__)
+    __gnu_cxx::__freeres();
+#endif
+}
+
+}  // namespace
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     switch (reason) {
     case DLL_PROCESS_ATTACH:
-        component::SetModule(instance);
         win32::SetModuleInstance(instance);
         return component::OpenThreadStateSlot();
     case DLL_THREAD_DETACH:
+        // The thread's popups first: they hold their share of its state.
+        win32::ReleaseCallingThreadPopups();
         component::FreeCallingThreadState();
         break;
     case DLL_PROCESS_DETACH:
         // reserved is null for FreeLibrary, non-null at process exit.
         component::CloseThreadStateSlot(reserved == nullptr);
+        if (reserved == nullptr) ReleaseRuntime();
         break;
     default:
         break;

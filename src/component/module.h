@@ -1,5 +1,6 @@
-// What the module knows about itself: its handle and path, and what keeps it
-// loaded (live objects, server locks, and popup windows on screen).
+// What keeps the module loaded (live objects, server locks, and popup windows
+// on screen), and its path. Its instance handle and its count of windows are
+// the platform's (win32_platform.h).
 #pragma once
 
 #include <windows.h>
@@ -8,8 +9,6 @@
 
 namespace nubelo::component {
 
-void SetModule(HINSTANCE instance);
-HINSTANCE Module();
 // The module's full path; throws std::bad_alloc, empty when it cannot be read.
 std::wstring ModulePath();
 

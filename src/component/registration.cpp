@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "component/automation_values.h"
 #include "component/com_guard.h"
 #include "component/com_ptr.h"
 #include "component/module.h"
@@ -83,12 +84,9 @@ HRESULT ReadLibrary(Library& result) {
     NUBELO_RETURN_IF_FAILED(library->GetLibAttr(&attributes));
     result.attributes = *attributes;
     library->ReleaseTLibAttr(attributes);
-    BSTR help = nullptr;
-    if (SUCCEEDED(library->GetDocumentation(-1, nullptr, &help, nullptr, nullptr)) && help) {
-        const std::wstring copy(help, SysStringLen(help));
-        SysFreeString(help);
-        result.help = copy;
-    }
+    Bstr help;
+    if (SUCCEEDED(library->GetDocumentation(-1, nullptr, help.put(), nullptr, nullptr)) && help)
+        result.help.assign(help.get(), SysStringLen(help.get()));
     return S_OK;
 }
 
@@ -142,11 +140,10 @@ std::vector<Entry> TypeLibEntries(const std::wstring& modulePath, const Library&
 }
 
 HRESULT Write(const Root& root, const Entry& entry, REGSAM view = 0) {
-    HKEY created = nullptr;
+    win32::unique_hkey key;
     LSTATUS status = RegCreateKeyExW(root.hive, (root.prefix + entry.key).c_str(), 0, nullptr, 0,
-                                     KEY_SET_VALUE | view, nullptr, &created, nullptr);
+                                     KEY_SET_VALUE | view, nullptr, key.put(), nullptr);
     if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
-    const win32::unique_hkey key(created);
     for (const Value& value : entry.values) {
         const DWORD bytes = static_cast<DWORD>((value.data.size() + 1) * sizeof(wchar_t));
         status = RegSetValueExW(key.get(), value.name.empty() ? nullptr : value.name.c_str(), 0,
@@ -162,11 +159,8 @@ HRESULT WriteAll(const Root& root, const std::vector<Entry>& entries) {
 }
 
 bool KeyExists(HKEY hive, const std::wstring& path, REGSAM view = 0) {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(hive, path.c_str(), 0, KEY_READ | view, &opened) != ERROR_SUCCESS)
-        return false;
-    const win32::unique_hkey owner(opened);
-    return true;
+    win32::unique_hkey key;
+    return RegOpenKeyExW(hive, path.c_str(), 0, KEY_READ | view, key.put()) == ERROR_SUCCESS;
 }
 
 struct KeyContents {
@@ -177,9 +171,8 @@ struct KeyContents {
 // What the key holds; nothing when it is missing.
 KeyContents ContentsOf(HKEY hive, const std::wstring& path) {
     KeyContents contents;
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(hive, path.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return contents;
-    const win32::unique_hkey key(opened);
+    win32::unique_hkey key;
+    if (RegOpenKeyExW(hive, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return contents;
     RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &contents.subkeys, nullptr, nullptr,
                      &contents.values, nullptr, nullptr, nullptr, nullptr);
     return contents;

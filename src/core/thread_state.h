@@ -36,6 +36,13 @@ struct WindowInfo {
 
 class IEnumWindowsSink;
 
+// A top-level window that the thread's latest walk or look met, with when the
+// thread first met it.
+struct SeenWindow {
+    WindowHandle handle = 0;
+    uint64_t firstSeenMs = 0;
+};
+
 struct ThreadState {
     PopupRequest request;
     std::u16string ClosedBy;
@@ -49,6 +56,10 @@ struct ThreadState {
 
     // The sink of the walk under way on this thread, empty between walks.
     std::shared_ptr<IEnumWindowsSink> CurrentSink;
+    // Every handle the thread's latest walk met, in walk order, and whether
+    // that walk went through to the end.
+    std::vector<WindowHandle> walkedHandles;
+    bool walkedAll = false;
 
     // The latest listing (strWindow) and the roster built from it (strArray).
     std::vector<WindowInfo> strWindow;
@@ -61,6 +72,13 @@ struct ThreadState {
     // one thread share that walk within a re-stack period.
     bool hasPeriodicListing = false;
     uint64_t periodicListingMs = 0;
+
+    // Every top-level handle that the latest walk or look met, sorted by
+    // handle, and when the thread last walked every window: what a cheap
+    // look compares the desktop with.
+    std::vector<SeenWindow> seenWindows;
+    bool hasSeenWindows = false;
+    uint64_t fullWalkMs = 0;
 };
 
 using ThreadStatePtr = std::shared_ptr<ThreadState>;

@@ -79,6 +79,10 @@ public:
     // Top-level windows of all processes, visible or not. Calls visit once per
     // window, synchronously, until visit returns false.
     virtual void EnumWindows(const std::function<bool(WindowHandle)>& visit) = 0;
+    // The handles of the same windows in one request, reading nothing else
+    // about them: the cheap way to see which windows came and went. False,
+    // with handles empty, when the list could not be had.
+    virtual bool ListTopLevelWindows(std::vector<WindowHandle>& handles) = 0;
     // The 8-bit text reads. Never block on a window whose owner has stopped
     // pumping messages. Lengths and counts exclude the terminating NUL.
     virtual int GetWindowTextLengthA(WindowHandle h) = 0;
@@ -91,8 +95,12 @@ public:
     // The primary screen's work area in pixels; zeros when the query fails.
     virtual PixelRect GetWorkArea() = 0;
     // The window's normal (restored) rectangle in pixels; zeros for a handle
-    // that names no window.
+    // that names no window. For a window without the tool-window style it is
+    // in workspace coordinates: offset by the work area's top-left corner.
     virtual PixelRect GetNormalRect(WindowHandle h) = 0;
+    // The window's rectangle on the screen in pixels, the coordinates that
+    // MoveWindow takes; zeros for a handle that names no window.
+    virtual PixelRect GetWindowRect(WindowHandle h) = 0;
     // Moves and sizes any top-level window, in pixels. Must not wait on a
     // window whose owner has stopped pumping messages.
     virtual void MoveWindow(WindowHandle h, int x, int y, int width, int height, bool repaint) = 0;
@@ -235,11 +243,17 @@ public:
     virtual ~Toolkit() = default;
     // Creates a new hidden popup window. The window holds events alive until
     // it has been destroyed (after OnDestroy). nullptr when it cannot be made.
+    // The window may be destroyed from inside any event (the host's code runs
+    // inside many window-system calls); the object stays valid, its members
+    // doing nothing, until every event call under way has returned.
     virtual PopupWindow* CreatePopupWindow(std::shared_ptr<PopupEvents> events) = 0;
     // Shows the window: OnLoad runs while it is hidden, then OnResize, then it
     // becomes visible without taking activation or focus. Modal: runs a message
-    // loop that dispatches all of the thread's messages and returns once the
-    // window has been destroyed. Returns false when showing fails.
+    // loop that dispatches all of the thread's messages and returns as soon as
+    // the window has been destroyed, however it went. A WM_QUIT, or any other
+    // early end of the loop, first closes the window as a close request of the
+    // system does; the quit is posted again once it is gone. Returns false
+    // when showing fails.
     virtual bool Show(PopupWindow& window, bool modal) = 0;
 };
 

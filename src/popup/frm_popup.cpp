@@ -15,8 +15,9 @@ namespace {
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBlue = 0xFF0000;  // red lowest: blue in the third byte
 constexpr int kLoadPauseMs = 100;
-constexpr int32_t kMinimumHeight = 1230;
-constexpr int32_t kMinimumWidth = 5160;
+// A requested size is never below the design size.
+constexpr int32_t kMinimumHeight = static_cast<int32_t>(design::kHeight);
+constexpr int32_t kMinimumWidth = static_cast<int32_t>(design::kWidth);
 
 }  // namespace
 
@@ -39,36 +40,46 @@ PopupWindow* frmPopup::Attach(Toolkit& toolkit) {
     return window_;
 }
 
+// Many window-system calls can run the host's code on this thread: the walk
+// asks the thread's own windows for their titles, a move or a raise of one of
+// them sends it messages, and a call that waits on another thread handles
+// the messages other threads send meanwhile. That code may close or destroy
+// the popup. So each step runs only while the window still exists; the
+// window object and the stacking stay valid until the event returns.
+template <class F>
+void frmPopup::Step(F&& step) {
+    if (window_) BestEffort(std::forward<F>(step));
+}
+
 // --- the load sequence ----------------------------------------------------------
 
 void frmPopup::OnLoad() {
     if (!window_) return;
     auto keep = shared_from_this();
-    PopupWindow& w = *window_;
     PopupRequest& request = state_->request;
-    BestEffort([&] { w.SetBackColor(kWhite); });
-    BestEffort([&] { desktop_.Sleep(kLoadPauseMs); });
-    BestEffort([&] { state_->EnumIndex = -1; });
-    BestEffort([&] { StartSlidingIn(); });
-    BestEffort([&] { w.SetLabelText(Control::Header, request.Header); });
-    BestEffort([&] { w.SetLabelText(Control::Body, request.Body); });
-    BestEffort([&] { PresetCloseReason(); });
-    BestEffort([&] { ApplyRequestedSize(); });
+    Step([&] { window_->SetBackColor(kWhite); });
+    Step([&] { desktop_.Sleep(kLoadPauseMs); });
+    Step([&] { stacking_->ResetEnumIndex(); });
+    Step([&] { StartSlidingIn(); });
+    Step([&] { window_->SetLabelText(Control::Header, request.Header); });
+    Step([&] { window_->SetLabelText(Control::Body, request.Body); });
+    Step([&] { PresetCloseReason(); });
+    Step([&] { ApplyRequestedSize(); });
     // Listed while the title is still the design title: the popup never
     // counts itself. The tag goes on only after the placement.
-    BestEffort([&] { stacking_->ListOtherPopups(); });
-    BestEffort([&] { stacking_->PlaceNewPopup(); });
-    BestEffort([&] { w.SetTitle(IdentityTag(desktop_.Now())); });
-    BestEffort([&] { ApplyIcon(w, desktop_, *state_); });
-    BestEffort([&] { SetTransparency(request.TransparencyLevel); });
-    BestEffort([&] { w.BringToTop(); });
-    BestEffort([&] { w.SetControlVisible(Control::Ok, !request.Timed()); });
-    BestEffort([&] { PublishAccessibleContent(); });
-    BestEffort([&] { ApplyTheme(true); });
+    Step([&] { stacking_->ListOtherPopups(); });
+    Step([&] { stacking_->PlaceNewPopup(); });
+    Step([&] { window_->SetTitle(IdentityTag(desktop_.Now())); });
+    Step([&] { ApplyIcon(*window_, desktop_, *state_); });
+    Step([&] { SetTransparency(request.TransparencyLevel); });
+    Step([&] { window_->BringToTop(); });
+    Step([&] { window_->SetControlVisible(Control::Ok, !request.Timed()); });
+    Step([&] { PublishAccessibleContent(); });
+    Step([&] { ApplyTheme(true); });
 }
 
 void frmPopup::ApplyTheme(bool atLoad) {
-    if (!manners_ || !window_) return;
+    if (!manners_) return;
     const SystemColours system = desktop_.ReadSystemColours();
     const Theme shown = ShownTheme(manners_->theme, system);
     if (atLoad && shown == Theme::Classic) return;
@@ -78,7 +89,7 @@ void frmPopup::ApplyTheme(bool atLoad) {
 void frmPopup::OnSystemColoursChanged() {
     if (!window_) return;
     auto keep = shared_from_this();
-    BestEffort([&] { ApplyTheme(false); });
+    Step([&] { ApplyTheme(false); });
 }
 
 void frmPopup::PublishAccessibleContent() {
@@ -104,10 +115,10 @@ void frmPopup::PresetCloseReason() {
         state_->ClosedBy = CreationPreset(true);
         // In 64 bits: every positive number of seconds gives its period.
         closePeriodMs_ = static_cast<uint64_t>(request.DisplayTimeSeconds) * 1000u;
-        BestEffort([&] { window_->SetTimer(TimerId::Close, closePeriodMs_, false); });
+        Step([&] { window_->SetTimer(TimerId::Close, closePeriodMs_, false); });
     } else {
         state_->ClosedBy = CreationPreset(false);
-        BestEffort([&] { window_->SetLabelColor(Control::Body, kBlue); });
+        Step([&] { window_->SetLabelColor(Control::Body, kBlue); });
     }
 }
 
@@ -115,12 +126,12 @@ void frmPopup::ApplyRequestedSize() {
     PopupRequest& request = state_->request;
     // A raised value stays in the request: later popups of the thread get the
     // minimum too until the host sets the property again.
-    BestEffort([&] {
+    Step([&] {
         if (request.PopupHeight == 0) return;
         if (request.PopupHeight < kMinimumHeight) request.PopupHeight = kMinimumHeight;
         window_->SetHeight(request.PopupHeight);
     });
-    BestEffort([&] {
+    Step([&] {
         if (request.PopupWidth == 0) return;
         if (request.PopupWidth < kMinimumWidth) request.PopupWidth = kMinimumWidth;
         window_->SetWidth(request.PopupWidth);
@@ -140,7 +151,7 @@ void frmPopup::OnResize() {
 void frmPopup::OnTimer(TimerId timer) {
     if (!window_) return;
     auto keep = shared_from_this();
-    BestEffort([&] {
+    Step([&] {
         switch (timer) {
         case TimerId::Display: SlideInStep(); break;
         case TimerId::Close: AutoCloseTick(); break;
@@ -152,40 +163,39 @@ void frmPopup::OnTimer(TimerId timer) {
 }
 
 void frmPopup::SlideInStep() {
-    PopupWindow& w = *window_;
-    BestEffort([&] { w.Show(); });
+    Step([&] { window_->Show(); });
     const int32_t target = stacking_->TargetTop();
     bool finish = true;
-    BestEffort([&] {
+    Step([&] {
+        PopupWindow& w = *window_;
         const double top = w.Top();
         if (!SlideTakesStep(top, target)) return;
         w.SetTop(top - kSlideStepTwips);
         finish = SlideArrived(w.Top(), target) || ++slideSteps_ >= SlideStepLimit(w.Height());
     });
-    if (finish) Finish();
+    if (finish && window_) Finish();
 }
 
 // Also runs again when the make-room step hands back to tmrDisplay after the
 // slide-in has ended; the thread's count is released only the first time.
 void frmPopup::Finish() {
-    PopupWindow& w = *window_;
     StopSlidingIn();
     slideSteps_ = 0;  // a slide that the make-room step starts again counts afresh
-    BestEffort([&] { w.SetTop(stacking_->TargetTop()); });
-    BestEffort([&] { w.MakeTopmost(); });
-    BestEffort([&] { w.SetTimer(TimerId::Display, design::kDisplayPeriodMs, false); });
-    BestEffort([&] {
-        if (state_->request.Timed()) w.SetTimer(TimerId::Close, closePeriodMs_, true);
+    Step([&] { window_->SetTop(stacking_->TargetTop()); });
+    Step([&] { window_->MakeTopmost(); });
+    Step([&] { window_->SetTimer(TimerId::Display, design::kDisplayPeriodMs, false); });
+    Step([&] {
+        if (state_->request.Timed()) window_->SetTimer(TimerId::Close, closePeriodMs_, true);
     });
-    BestEffort([&] { w.SetTimer(TimerId::Move, design::kMovePeriodMs, true); });
+    Step([&] { window_->SetTimer(TimerId::Move, design::kMovePeriodMs, true); });
     if (!announcer_.Announced()) Arrived();
 }
 
 // Screen readers hear of the popup once, when it first stands in its slot;
 // a notification's sound plays then too, unless the user is busy.
 void frmPopup::Arrived() {
-    BestEffort([&] { announcer_.Announce(*window_); });
-    BestEffort([&] {
+    Step([&] { announcer_.Announce(*window_); });
+    Step([&] {
         if (!manners_ || !manners_->sound) return;
         if (SoundAllowed(desktop_.QueryUserNotificationState())) desktop_.PlaySoundAsync(*manners_->sound);
     });
@@ -194,17 +204,17 @@ void frmPopup::Arrived() {
 void frmPopup::AutoCloseTick() {
     // The request is tested afresh: a host that made it untimed keeps the
     // popup open, and the timer keeps running.
-    if (state_->request.Timed()) window_->Close();
+    if (state_->request.Timed()) Step([&] { window_->Close(); });
 }
 
 void frmPopup::RestackTick() {
-    if (!state_->IsSlidingIn()) BestEffort([&] { stacking_->ReOrderWindowPosition(true); });
+    if (!state_->IsSlidingIn()) Step([&] { stacking_->ReOrderWindowPosition(true); });
 }
 
 void frmPopup::OnClick(Control control) {
     if (!window_) return;
     auto keep = shared_from_this();
-    BestEffort([&] {
+    Step([&] {
         switch (control) {
         case Control::Ok: CloseWith(kOkClick); break;
         case Control::Exit: CloseWith(kExit); break;
@@ -220,6 +230,7 @@ void frmPopup::DLLClickEvent() {
 }
 
 void frmPopup::CloseWith(std::u16string_view reason) {
+    if (!window_) return;
     state_->ClosedBy = reason;
     window_->Close();
 }
@@ -233,23 +244,25 @@ void frmPopup::OnClose() {
     auto keep = shared_from_this();
     // The closing window still carries the tag, so this re-stack still counts
     // it; the next periodic re-stack of a remaining popup closes the gap.
-    if (!state_->IsSlidingIn()) BestEffort([&] { stacking_->ReOrderWindowPosition(false); });
+    if (!state_->IsSlidingIn()) Step([&] { stacking_->ReOrderWindowPosition(false); });
     // A popup that closes before its slide-in ends no longer holds its
     // thread's sliding-in state: its siblings re-stack again.
     StopSlidingIn();
     BestEffort([&] { FillReasonAtClose(state_->ClosedBy); });
 }
 
+// The stacking is not freed here: a step of this popup may be using it right
+// now (the window can be destroyed from inside the load's walk, say). It
+// goes with the popup; once the window is gone, no step starts any more.
 void frmPopup::OnDestroy() {
     StopSlidingIn();
-    stacking_.reset();
     window_ = nullptr;
 }
 
 // --- the walk's sink ------------------------------------------------------------------
 
 void frmPopup::EnumWindow(int32_t hWnd, int16_t& bStop) {
-    if (stacking_) stacking_->EnumWindow(hWnd, bStop);
+    if (window_) stacking_->EnumWindow(hWnd, bStop);
 }
 
 int32_t frmPopup::Identifier() { return window_ ? window_->Handle() : 0; }

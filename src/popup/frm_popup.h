@@ -4,7 +4,10 @@
 //
 // Lifetime: the toolkit's window holds the object alive until the window has
 // been destroyed; ShowPopup drops its own reference once the window is shown.
-// Every handler runs on the popup's thread, one at a time.
+// Every handler runs on the popup's thread, one at a time. The window may be
+// destroyed from inside any handler (by the host's code that a window-system
+// call runs): from then on Window() is nullptr and no further step runs, but
+// the stacking lives as long as the popup, so no running step loses it.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +76,10 @@ private:
     void ApplyRequestedSize();
     void StartSlidingIn();
     void StopSlidingIn();  // once per popup, at its first Finish or its close
+
+    // Runs one best-effort step while the window still exists.
+    template <class F>
+    void Step(F&& step);
 
     void PublishAccessibleContent();
     // A notification's colours, as its theme and the system's settings ask.

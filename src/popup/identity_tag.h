@@ -5,11 +5,9 @@
 #include <string>
 
 #include "platform/desktop.h"
+#include "stacking/roster.h"  // the prefix and kIdentityTagLength
 
 namespace nubelo {
-
-// Length of a tag: the prefix, "yyyy-MM-dd hh:nn:ss", "." and five digits.
-inline constexpr size_t kIdentityTagLength = 41;
 
 // "Quorvanta Popup yyyy-MM-dd hh:nn:ss.fffff" for one reading of the clock.
 // The five digits are the decimals of the seconds since midnight taken as a

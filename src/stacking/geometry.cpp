@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "stacking/nearest.h"
+#include "core/nearest.h"
 
 namespace nubelo {
 namespace {
@@ -17,7 +17,7 @@ int32_t Difference(int32_t a, int32_t b) {
 }  // namespace
 
 int32_t Nearest32(double v) {
-    const double r = RoundHalfEven(v);
+    const double r = nearest(v);
     if (!(r >= INT32_MIN && r <= INT32_MAX)) throw std::range_error("not a 32-bit integer");
     return static_cast<int32_t>(r);
 }

@@ -1,8 +1,12 @@
 #include "stacking/popup_stacking.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include "core/best_effort.h"
+#include "platform/popup_design.h"
+#include "stacking/desktop_look.h"
 #include "stacking/geometry.h"
 #include "stacking/roster.h"
 
@@ -21,9 +25,6 @@ private:
     PopupWindow& window_;
 };
 
-constexpr uint64_t kMoveDownMs = 25;
-constexpr uint64_t kMoveMs = 100;
-constexpr uint64_t kDisplayMs = 25;
 constexpr int32_t kMakeRoomPixels = 10;
 constexpr int32_t kMostOthersWithoutClosing = 2;  // WindowCount: one to three others
 constexpr int32_t kOthersKept = 3;
@@ -54,14 +55,18 @@ void PopupStacking::Walk() {
     EnumerateWindows(state_, desktop_, sink ? sink : ownSink_);
 }
 
+void PopupStacking::ResetEnumIndex() { state_.EnumIndex = -1; }
+
 void PopupStacking::ListOtherPopups() {
     // From here on the thread's lists hold this load's listing, without the
     // new popup: no sibling may take it for a periodic walk of the column.
     state_.hasPeriodicListing = false;
     state_.EnumIndex = -1;
     state_.strWindow.clear();
+    const uint64_t walkedAt = desktop_.MonotonicMs();
     Walk();
     RefreshUpperBound(state_, "strWindow");
+    RememberWalk(state_, walkedAt);
 }
 
 void PopupStacking::ListAll() {
@@ -152,7 +157,7 @@ void PopupStacking::PlaceClosingOldest() {
         }
     });
     BestEffort([&] { RefreshWorkArea(); });
-    BestEffort([&] { window_.SetTimer(TimerId::MoveDown, kMoveDownMs, true); });
+    BestEffort([&] { window_.SetTimer(TimerId::MoveDown, design::kMoveDownPeriodMs, true); });
     BestEffort([&] { window_.SetLeft(WorkWidth_ - window_.Width()); });
     // One slot of this popup's own height for every popup counted before the
     // close requests, whatever their real heights.
@@ -171,19 +176,23 @@ bool PopupStacking::SharesPeriodicListing() {
 
 void PopupStacking::ReOrderWindowPosition(bool fromTimer) {
     if (fromTimer && SharesPeriodicListing()) {
-        // A popup of this thread walked the desktop moments ago and moved the
-        // whole column, this popup included, into the slots that this re-stack
-        // would compute from the same windows. A walk reads the title of every
-        // top-level window of every process, so popups of a thread walk once
-        // a period between them, however many of them are shown.
+        // A popup of this thread looked at the desktop moments ago and moved
+        // the whole column, this popup included, into the slots that this
+        // re-stack would compute from the same windows. So popups of a thread
+        // look once a period between them, however many of them are shown.
         if (state_.WindowCount >= 0) BestEffort([&] { RefreshWorkArea(); });
         CloseIfCrowdedOut();
         return;
     }
 
+    // The periodic re-stack takes a cheap look where it can vouch for what it
+    // finds; a closing popup's re-stack walks, as does any look that cannot.
     const uint64_t walkedAt = desktop_.MonotonicMs();
-    ListAll();
-    // Only a periodic walk is shared. A closing popup's listing still holds
+    if (!fromTimer || !LookAtDesktop(state_, desktop_, walkedAt)) {
+        ListAll();
+        RememberWalk(state_, walkedAt);
+    }
+    // Only a periodic listing is shared. A closing popup's listing still holds
     // the popup that is about to go, and would make a sibling count it.
     state_.hasPeriodicListing = fromTimer;
     state_.periodicListingMs = walkedAt;
@@ -217,8 +226,11 @@ void PopupStacking::StackColumn() {
                 Nearest32(TwipsToPixels(WorkHeight_, factor) - static_cast<double>(below) - height);
             const PixelRect slot{x, y, x + width, y + height};
             // A window already in its slot is neither moved nor repainted: in
-            // a settled column nothing moves.
-            if (now != slot) desktop_.MoveWindow(*h, x, y, width, height, true);
+            // a settled column nothing moves. The slot is where the move puts
+            // the window on the screen, so it is compared with the window's
+            // screen rectangle: the normal one of a window without the
+            // tool-window style counts from the work area's corner.
+            if (desktop_.GetWindowRect(*h) != slot) desktop_.MoveWindow(*h, x, y, width, height, true);
         });
     }
 }
@@ -228,12 +240,19 @@ void PopupStacking::StackColumn() {
 // the column can hold more than it should. Whoever finds itself older than the
 // four newest leaves through its ordinary close path; no new traffic between
 // processes, and every popup reaches the same verdict from the same roster.
+// Only whole identity tags count here: another program's window whose title
+// merely starts with the prefix sorts after every real tag, and must not
+// crowd a real popup out.
 void PopupStacking::CloseIfCrowdedOut() {
-    const int64_t count = LastRosterIndex(state_) + 1;
-    if (count <= kColumnPopups) return;
+    std::vector<std::u16string_view> popups;  // the roster's real popups, oldest first
+    for (int64_t i = 0; i <= LastRosterIndex(state_); ++i) {
+        const std::u16string_view entry = state_.strArray[static_cast<size_t>(i)];
+        if (IsIdentityTag(RosterTitle(entry))) popups.push_back(entry);
+    }
+    if (popups.size() <= static_cast<size_t>(kColumnPopups)) return;
     const std::u16string own = HandleText(window_.Handle());
-    for (int64_t i = 0; i < count - kColumnPopups; ++i) {
-        if (RosterHandleText(state_.strArray[static_cast<size_t>(i)]) == own) {
+    for (size_t i = 0; i < popups.size() - kColumnPopups; ++i) {
+        if (RosterHandleText(popups[i]) == own) {
             BestEffort([&] { desktop_.PostClose(window_.Handle()); });
             return;
         }
@@ -285,9 +304,9 @@ void PopupStacking::MakeRoomStep() {
 }
 
 void PopupStacking::FinishMakeRoom() {
-    BestEffort([&] { window_.SetTimer(TimerId::MoveDown, kMoveDownMs, false); });
-    BestEffort([&] { window_.SetTimer(TimerId::Move, kMoveMs, true); });
-    BestEffort([&] { window_.SetTimer(TimerId::Display, kDisplayMs, true); });
+    BestEffort([&] { window_.SetTimer(TimerId::MoveDown, design::kMoveDownPeriodMs, false); });
+    BestEffort([&] { window_.SetTimer(TimerId::Move, design::kMovePeriodMs, true); });
+    BestEffort([&] { window_.SetTimer(TimerId::Display, design::kDisplayPeriodMs, true); });
 }
 
 }  // namespace nubelo

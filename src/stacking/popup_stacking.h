@@ -30,8 +30,10 @@ public:
     // Never sets bStop.
     void EnumWindow(int32_t hWnd, int16_t& bStop);
 
-    // Load steps 10 to 12: empty the list, walk, refresh WindowCount. Run
-    // before the popup's own title carries the tag, so it lists the others.
+    // The load's reset of the thread's enumeration index, before any listing.
+    void ResetEnumIndex();
+    // Empties the list, walks and refreshes WindowCount. Run before the
+    // popup's own title carries the tag, so it lists the others.
     void ListOtherPopups();
     // Once per popup, inside its load, after ListOtherPopups: Left, Top,
     // TargetTop, StartTop and the work area; may raise or close other popups
@@ -51,8 +53,8 @@ public:
     int32_t WorkHeight() const { return WorkHeight_; }
 
     // A periodic re-stack within this long after the thread's latest
-    // periodic walk reuses that walk. Below the 100 ms period, so the
-    // thread still walks once a period when timer ticks jitter.
+    // periodic listing reuses it. Below the 100 ms period, so the
+    // thread still looks once a period when timer ticks jitter.
     static constexpr uint64_t kSharedListingMs = 75;
     // The column holds this many popups; older ones beyond them close.
     static constexpr int32_t kColumnPopups = 4;

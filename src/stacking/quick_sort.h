@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "stacking/nearest.h"
+#include "core/nearest.h"
 
 namespace nubelo {
 
@@ -23,7 +23,7 @@ void QuickSortVariants(std::vector<T>& values, std::optional<double> upperBound 
     if (values.empty()) return;  // an empty array has no bounds
     const int64_t size = static_cast<int64_t>(values.size());
     double bound = upperBound ? *upperBound : static_cast<double>(size - 1);
-    bound = RoundHalfEven(bound);
+    bound = nearest(bound);
     if (!(bound >= INT32_MIN && bound <= INT32_MAX)) return;
 
     int32_t lo = 0;

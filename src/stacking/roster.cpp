@@ -16,6 +16,19 @@ int32_t UpperBound(size_t size) { return static_cast<int32_t>(size) - 1; }
 
 bool CarriesTag(std::u16string_view title) { return title.substr(0, kTagPrefix.size()) == kTagPrefix; }
 
+bool IsIdentityTag(std::u16string_view title) {
+    // '#' stands for one decimal digit; every other character is itself.
+    constexpr std::u16string_view kStamp = u"####-##-## ##:##:##.#####";
+    static_assert(kTagPrefix.size() + kStamp.size() == kIdentityTagLength);
+    if (title.size() != kIdentityTagLength || !CarriesTag(title)) return false;
+    const std::u16string_view stamp = title.substr(kTagPrefix.size());
+    for (size_t i = 0; i < kStamp.size(); ++i) {
+        const bool digit = stamp[i] >= u'0' && stamp[i] <= u'9';
+        if (kStamp[i] == u'#' ? !digit : stamp[i] != kStamp[i]) return false;
+    }
+    return true;
+}
+
 std::u16string HandleText(WindowHandle h) {
     const std::string digits = std::to_string(h);
     return std::u16string(digits.begin(), digits.end());
@@ -60,13 +73,16 @@ void RefreshUpperBound(ThreadState& state, std::string_view name) {
     }
 }
 
+std::u16string_view RosterTitle(std::u16string_view entry) { return entry.substr(0, entry.find(u'\0')); }
+
 std::u16string_view RosterHandleText(std::u16string_view entry) {
     const size_t nul = entry.find(u'\0');
     return nul == std::u16string_view::npos ? std::u16string_view() : entry.substr(nul + 1);
 }
 
-std::optional<WindowHandle> RosterHandle(std::u16string_view entry) {
-    const std::u16string_view text = RosterHandleText(entry);
+std::optional<WindowHandle> RosterHandle(std::u16string_view entry) { return ParseHandleText(RosterHandleText(entry)); }
+
+std::optional<WindowHandle> ParseHandleText(std::u16string_view text) {
     if (text.empty() || text.size() > 11) return std::nullopt;
     std::string narrow;
     for (char16_t c : text) {

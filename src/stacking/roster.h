@@ -17,9 +17,19 @@ namespace nubelo {
 // The identity tag prefix, 16 characters, the last one a blank.
 inline constexpr std::u16string_view kTagPrefix = u"Quorvanta Popup ";
 
+// Length of a whole tag: the prefix, "yyyy-MM-dd hh:nn:ss", "." and five
+// digits.
+inline constexpr size_t kIdentityTagLength = 41;
+
 // True when the title's first 16 characters are exactly the prefix (letter
-// case counts; a shorter title never matches).
+// case counts; a shorter title never matches). Listing, placement and
+// re-stacking take every such title, as every build of the column does.
 bool CarriesTag(std::u16string_view title);
+
+// True when the title is a whole identity tag: the prefix, then the date,
+// time and fraction in exactly the tag's 41-character format. Another
+// program's title that merely starts with the prefix is none.
+bool IsIdentityTag(std::u16string_view title);
 
 // The handle as decimal text: digits, a leading minus for a negative value.
 std::u16string HandleText(WindowHandle h);
@@ -36,7 +46,11 @@ void BuildSortedRoster(ThreadState& state);
 // -1 when empty. Any other name changes nothing.
 void RefreshUpperBound(ThreadState& state, std::string_view name);
 
+// A handle written by HandleText; nullopt for any other text.
+std::optional<WindowHandle> ParseHandleText(std::u16string_view text);
+
 // The two halves of a roster entry.
+std::u16string_view RosterTitle(std::u16string_view entry);
 std::u16string_view RosterHandleText(std::u16string_view entry);
 std::optional<WindowHandle> RosterHandle(std::u16string_view entry);
 

@@ -29,11 +29,20 @@ void EnumerateWindows(ThreadState& state, Desktop& desktop,
                       const std::shared_ptr<IEnumWindowsSink>& sink) {
     if (state.CurrentSink || !sink) return;  // a walk is already under way
     SinkSlot slot(state, sink);
+    state.walkedHandles.clear();
+    state.walkedAll = false;
+    bool stopped = false;
     try {
         // Read once per walk, as the platform's application value would be;
         // the callback finds its sink through the slot, not through it.
         [[maybe_unused]] const int32_t identifier = sink->Identifier();
-        desktop.EnumWindows([&state](WindowHandle h) { return EnumWindowsCallback(state, h); });
+        desktop.EnumWindows([&state, &stopped](WindowHandle h) {
+            // Noted before the sink runs: the sink may walk no further.
+            state.walkedHandles.push_back(h);
+            stopped = !EnumWindowsCallback(state, h);
+            return !stopped;
+        });
+        state.walkedAll = !stopped;
     } catch (...) {
         // The walk has no result; what the sink collected stays with it.
     }

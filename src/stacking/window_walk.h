@@ -22,7 +22,9 @@ public:
 
 // Walks all top-level windows into sink, holding it in state.CurrentSink for
 // the walk's duration. A nested call on the same thread does nothing. The sink
-// slot is empty again on every path out. A sink that throws ends the walk at
+// slot is empty again on every path out. The handles met go to
+// state.walkedHandles, and state.walkedAll tells whether the walk met them
+// all. A sink that throws ends the walk at
 // that window; nothing escapes to the caller.
 void EnumerateWindows(ThreadState& state, Desktop& desktop,
                       const std::shared_ptr<IEnumWindowsSink>& sink);

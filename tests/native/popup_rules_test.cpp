@@ -2,8 +2,10 @@
 // alpha, the click rules and the slide-in step.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "popup/close_reason.h"
 #include "popup/identity_tag.h"
@@ -58,15 +60,33 @@ TEST(IdentityTag, FractionNeverCarriesIntoTheNextSecond) {
         << "text order stays creation order across the change of second";
 }
 
+const std::pair<int16_t, int> kAlphaTable[] = {{1, 3},   {2, 5},   {10, 26},  {25, 64},  {30, 76},  {50, 128},
+                                                {70, 178}, {75, 191}, {90, 230}, {99, 252}, {100, 255}};
+
 TEST(Transparency, AlphaIsTheNearestIntegerOfTheOpacityWithHalvesToEven) {
-    const std::pair<int16_t, int> table[] = {{1, 3},   {2, 5},   {10, 26},  {25, 64},  {30, 76},  {50, 128},
-                                             {70, 178}, {75, 191}, {90, 230}, {99, 252}, {100, 255}};
-    for (auto [level, alpha] : table) {
+    for (auto [level, alpha] : kAlphaTable) {
         auto got = AlphaForLevel(level);
         ASSERT_TRUE(got) << "level " << level;
         EXPECT_EQ(*got, alpha) << "level " << level;
     }
     EXPECT_FALSE(AlphaForLevel(0)) << "0 leaves the window unlayered";
+}
+
+TEST(Transparency, AlphaTableHoldsInEveryRoundingModeAHostMaySet) {
+    const int saved = std::fegetround();
+    for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        std::fesetround(mode);
+        std::vector<int> got;
+        for (int level = 1; level <= 100; ++level) got.push_back(AlphaForLevel(int16_t(level)).value_or(-1));
+        std::fesetround(saved);
+        for (auto [level, alpha] : kAlphaTable) EXPECT_EQ(got[level - 1], alpha) << "level " << level << ", mode " << mode;
+        // Every level, against the exact quotient rounded half to even.
+        for (int level = 1; level <= 100; ++level) {
+            const int q = level * 255 / 100, r = level * 255 % 100;
+            const int exact = r > 50 || (r == 50 && q % 2 == 1) ? q + 1 : q;
+            EXPECT_EQ(got[level - 1], exact) << "level " << level << ", mode " << mode;
+        }
+    }
 }
 
 TEST(Transparency, LevelsOutsideThePercentRangeActAsTheirNearestEnd) {

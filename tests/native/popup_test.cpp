@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "platform/sim/popup_window.h"
 #include "platform/sim/world.h"
@@ -321,14 +322,58 @@ TEST_F(PopupTest, SlidingIn_EachPopupReleasesItsCountExactlyOnce) {
     // already finished: its Finish runs once more.
     first->Events()->OnTimer(TimerId::Display);
     EXPECT_EQ(a.State()->slidingInCount, 1) << "the second popup still slides in";
-    const uint64_t walks = a.Counters().walks;
+    const uint64_t listings = a.Counters().Listings();
     world.Advance(100);
-    EXPECT_EQ(a.Counters().walks, walks) << "no re-stack on the thread while a popup slides in";
+    EXPECT_EQ(a.Counters().Listings(), listings) << "no re-stack on the thread while a popup slides in";
     SettleSlide(a);
     EXPECT_EQ(a.State()->slidingInCount, 0);
     EXPECT_TRUE(Open(second));
     world.Advance(200);
-    EXPECT_GT(a.Counters().walks, walks) << "re-stacks resume";
+    EXPECT_GT(a.Counters().Listings(), listings) << "re-stacks resume";
+}
+
+// The load's own calls run the host's code: the walk reads the titles of the
+// thread's windows, and the placement raises one titled like another build's
+// popup. The host destroys the popup at each of those moments in turn, and
+// once in a re-stack of its life: the popup ends cleanly every time, and the
+// thread goes on showing popups.
+TEST_F(PopupTest, HostDestroysThePopupAtAnyStepOfItsLoadOrLife_ItEndsCleanly) {
+    const WindowHandle plain = world.AddWindow(a, u"Host notes", "Host", {10, 10, 310, 90});
+    const WindowHandle peer =
+        world.AddWindow(a, u"Quorvanta Popup 2000-01-01 00:00:00.00000", "Host", {10, 100, 310, 180});
+    int seen = 0, destroyAt = 0;
+    std::vector<std::string> messages;
+    const auto procedure = [&](const char* message) {
+        messages.push_back(message);
+        if (++seen != destroyAt) return;
+        for (sim::SimPopupWindow* p : a.Popups()) world.DestroyWindow(p->HandleValue());
+    };
+    world.SetWindowProcedure(plain, procedure);
+    world.SetWindowProcedure(peer, procedure);
+    Request(a).DisplayTimeSeconds = 30;
+    Show(a);
+    const std::vector<std::string> load = messages;
+    ASSERT_GE(load.size(), 5u) << "two windows' title reads and the raise";
+    EXPECT_EQ(load.back(), "WM_WINDOWPOSCHANGING");
+    a.Run([&] { a.Popups().back()->Close(); });
+
+    for (int at = 1; at <= int(load.size()) + 1; ++at) {
+        SCOPED_TRACE("destroyed at the host's message " + std::to_string(at));
+        seen = 0;
+        destroyAt = at;
+        ASSERT_TRUE(a.Run([&] { ShowPopup(a.Desktop(), a.Toolkit(), a.State(), nullptr); }));
+        world.Advance(1000);  // the first re-stacks walk again
+        EXPECT_TRUE(a.Popups().empty());
+        EXPECT_EQ(a.State()->slidingInCount, 0);
+        EXPECT_TRUE(world.Errors().empty());
+    }
+
+    destroyAt = 0;
+    Request(a).DisplayTimeSeconds = 1;
+    sim::SimPopupWindow* later = Show(a);
+    world.Advance(2000);
+    EXPECT_FALSE(Open(later)) << "a later popup of the thread slides in and times out";
+    EXPECT_EQ(a.State()->ClosedBy, u"AUTOCLOSE");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -126,6 +127,91 @@ TEST(Column, PopupsLoadedAtTheSameMomentInManyProcessesSettleToFour) {
     EXPECT_TRUE(world.Errors().empty());
 }
 
+TEST(Column, AnotherProgramsWindowTitledWithThePrefixCrowdsNoPopupOut) {
+    // Its title sorts after every real tag: it takes a slot at the top of
+    // the column, but the four popups stay.
+    sim::World world;
+    sim::Thread& a = world.AddThread();
+    sim::Thread& notes = world.AddThread();
+    for (int k = 0; k < 4; ++k) {
+        Show(a, 0);
+        world.Advance(600);
+    }
+    std::vector<WindowHandle> four;
+    for (const Live& p : LivePopups(world)) four.push_back(p.handle);
+    ASSERT_EQ(four.size(), 4u);
+    world.AddWindow(notes, u"Quorvanta Popup notes", "Notes", {10, 10, 410, 310});
+    world.Advance(4000);
+    std::vector<WindowHandle> after;
+    for (const Live& p : LivePopups(world)) after.push_back(p.handle);
+    EXPECT_EQ(after, four) << "the same four popups remain";
+    EXPECT_TRUE(IsSettledColumn(world));
+    EXPECT_TRUE(world.Errors().empty());
+}
+
+// What a column of two processes' popups looks like: the newest one's top at
+// every slide-in step, then every popup's rectangle and alpha once settled.
+struct ColumnFigures {
+    std::vector<int> slideTops;
+    std::vector<PixelRect> rects;
+    std::vector<int> alphas;
+    bool operator==(const ColumnFigures&) const = default;
+};
+
+// The popups' threads, and the test's, run in the given rounding mode, as a
+// host process may have set it. Sizes of 1235 x 5165 twips at 10 twips per
+// pixel are 123.5 x 516.5 pixels: halves, to even 124 x 516.
+ColumnFigures FiguresInRoundingMode(int mode, double twipsPerPixel) {
+    const int saved = std::fegetround();
+    std::fesetround(mode);
+    sim::World world;
+    world.SetTwipsPerPixel(twipsPerPixel, twipsPerPixel);
+    sim::Thread* hosts[] = {&world.AddThread(), &world.AddThread()};
+    const int16_t levels[] = {50, 30};
+    ColumnFigures figures;
+    for (int k = 0; k < 2; ++k) {
+        sim::Thread& t = *hosts[k];
+        t.Post([&t, mode, level = levels[k]] {
+            std::fesetround(mode);  // for the rest of the thread's life
+            PopupRequest& request = t.State()->request;
+            request.PopupHeight = 1235;
+            request.PopupWidth = 5165;
+            request.TransparencyLevel = level;
+            ShowPopup(t.Desktop(), t.Toolkit(), t.State(), nullptr);
+        });
+        world.Advance(150);  // the load, with its 100 ms pause
+    }
+    const WindowHandle newest = world.Popups().back()->HandleValue();
+    for (int step = 0; step < 24; ++step) {
+        figures.slideTops.push_back(world.Window(newest) ? world.Window(newest)->rect.top : 0);
+        world.Advance(25);
+    }
+    world.Advance(500);
+    for (const Live& p : LivePopups(world)) {
+        figures.rects.push_back(p.rect);
+        figures.alphas.push_back(world.Window(p.handle)->alpha);
+    }
+    EXPECT_TRUE(IsSettledColumn(world));
+    std::fesetround(saved);
+    return figures;
+}
+
+TEST(Column, FiguresAreTheSameInEveryRoundingModeAHostMaySet) {
+    for (const double factor : {10.0, 15.0}) {
+        SCOPED_TRACE(factor);
+        const ColumnFigures expected = FiguresInRoundingMode(FE_TONEAREST, factor);
+        ASSERT_EQ(expected.rects.size(), 2u);
+        for (const PixelRect& r : expected.rects) {
+            EXPECT_EQ(r.bottom - r.top, factor == 10 ? 124 : 82);
+            EXPECT_EQ(r.right - r.left, factor == 10 ? 516 : 344);
+        }
+        EXPECT_EQ(expected.alphas, (std::vector<int>{128, 76}));
+        for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+            EXPECT_TRUE(FiguresInRoundingMode(mode, factor) == expected) << "rounding mode " << mode;
+        }
+    }
+}
+
 TEST(Column, KilledPeersGapClosesAtTheNextReStack) {
     sim::World world;
     sim::Thread* hosts[] = {&world.AddThread(), &world.AddThread(), &world.AddThread()};
@@ -142,7 +228,7 @@ TEST(Column, KilledPeersGapClosesAtTheNextReStack) {
     EXPECT_TRUE(world.Errors().empty());
 }
 
-TEST(Column, SettledColumnCostsOneWalkPerThreadPerPeriodAndNoMoves) {
+TEST(Column, SettledColumnCostsOneListingPerThreadPerPeriodAndNoMoves) {
     sim::World world;
     sim::Thread& a = world.AddThread();
     sim::Thread& b = world.AddThread();
@@ -154,9 +240,10 @@ TEST(Column, SettledColumnCostsOneWalkPerThreadPerPeriodAndNoMoves) {
     ASSERT_TRUE(IsSettledColumn(world));
     const sim::CallCounts before = a.Counters();
     world.Advance(2000);
-    const uint64_t walks = a.Counters().walks - before.walks;
-    EXPECT_GE(walks, 19u);
-    EXPECT_LE(walks, 21u) << "three popups of one thread walk once a period between them";
+    const uint64_t listings = a.Counters().Listings() - before.Listings();
+    EXPECT_GE(listings, 19u);
+    EXPECT_LE(listings, 21u) << "three popups of one thread list once a period between them";
+    EXPECT_LE(a.Counters().walks - before.walks, 2u) << "and walk every window once a second";
     EXPECT_EQ(a.Counters().movesChanged + a.Counters().movesUnchanged,
               before.movesChanged + before.movesUnchanged)
         << "nothing in a settled column is moved";

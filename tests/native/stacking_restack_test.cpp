@@ -59,6 +59,47 @@ TEST(Restack, CountsFromTheWorkAreaSizeAloneWhenItDoesNotStartAtTheOrigin) {
     EXPECT_EQ(c.RectOf(p.Handle()), (PixelRect{1858 - 344, 1040 - 164, 1858, 1040 - 82}));
 }
 
+// A tagged window without the tool-window style (as another build's popup
+// may be) reports its normal rectangle in workspace coordinates, which count
+// from the work area's corner; the move takes screen coordinates. It is moved
+// exactly when its screen rectangle is out of its slot.
+TEST(Restack, WindowWithoutTheToolWindowStyleIsMovedExactlyWhenOutOfItsSlot) {
+    struct Case {
+        const char* name;
+        PixelRect area;
+        PixelRect at;  // on the screen
+        bool moved;
+    };
+    // The slot of a 344 x 82 oldest popup counts from the work area's size.
+    const PixelRect top{0, 40, 1920, 1080}, left{62, 0, 1920, 1040};
+    const PixelRect topSlot{1576, 958, 1920, 1040}, leftSlot{1514, 958, 1858, 1040};
+    const Case cases[] = {
+        {"task bar at the top, in its slot", top, topSlot, false},
+        {"task bar at the top, off by the work area's offset", top, {1576, 998, 1920, 1080}, true},
+        {"task bar at the top, elsewhere", top, {0, 0, 344, 82}, true},
+        {"task bar at the left, in its slot", left, leftSlot, false},
+        {"task bar at the left, off by the work area's offset", left, {1576, 958, 1920, 1040}, true},
+        {"task bar at the left, elsewhere", left, {1514, 957, 1858, 1039}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Column c;
+        c.world.SetWorkArea(k.area);
+        const WindowHandle peer = c.world.AddWindow(c.peer, Tag(1), "NubeloPopup", {0, 0, 344, 82});
+        OwnPopup p = c.NewPopup();
+        p.window->SetTitle(Tag(2));
+        p.stacking->ReOrderWindowPosition(false);  // the own popup into its slot
+        const PixelRect slot = k.area.left ? leftSlot : topSlot;
+        ASSERT_EQ(c.RectOf(peer), slot);
+
+        c.world.SetWindowRect(peer, k.at);
+        const uint64_t before = MoveCalls(c.own);
+        p.stacking->ReOrderWindowPosition(false);
+        EXPECT_EQ(MoveCalls(c.own) - before, k.moved ? 1u : 0u);
+        EXPECT_EQ(c.RectOf(peer), slot);
+    }
+}
+
 TEST(Restack, WithNoTaggedWindowMovesNothingAndLeavesTheRosterEmpty) {
     Column c;
     c.world.AddWindow(c.peer, u"Editor", "plain", {10, 10, 500, 500});
@@ -103,7 +144,7 @@ TEST(Restack, WindowThatVanishesAfterItWasListedTakesNoRoom) {
     EXPECT_TRUE(c.world.Errors().empty());
 }
 
-TEST(Restack, PopupsOfOneThreadShareOneWalkPerPeriod) {
+TEST(Restack, PopupsOfOneThreadShareOneListingPerPeriod) {
     Column c;
     c.AddPeerPopups({82, 82});
     std::vector<OwnPopup> popups;
@@ -112,34 +153,36 @@ TEST(Restack, PopupsOfOneThreadShareOneWalkPerPeriod) {
         popups.back().window->SetTitle(Tag(10 + k));
     }
     const int phases[] = {0, 30, 80};  // the three re-stack timers, out of step
-    const uint64_t walksBefore = c.own.Counters().walks;
+    const uint64_t listingsBefore = c.own.Counters().Listings();
     for (int t = 0; t < 1000; t += 10) {
         for (size_t k = 0; k < popups.size(); ++k) {
             if ((t - phases[k]) % 100 == 0 && t >= phases[k]) popups[k].stacking->ReOrderWindowPosition(true);
         }
         c.world.Advance(10);
     }
-    const uint64_t walks = c.own.Counters().walks - walksBefore;
-    EXPECT_GE(walks, 10u);
-    EXPECT_LE(walks, 11u) << "30 re-stacks a second, about one walk a period";
-    EXPECT_EQ(c.own.Counters().movesChanged, 5u) << "the first walk put each of the five into its slot";
+    const uint64_t listings = c.own.Counters().Listings() - listingsBefore;
+    EXPECT_GE(listings, 10u);
+    EXPECT_LE(listings, 11u) << "30 re-stacks a second, about one listing a period";
+    EXPECT_EQ(c.own.Counters().movesChanged, 5u) << "the first listing put each of the five into its slot";
     EXPECT_EQ(c.own.Counters().movesUnchanged, 0u);
     EXPECT_EQ(c.RectOf(popups[2].Handle()).top, 1040 - 5 * 82);
 
-    // Right after a walk a periodic re-stack shares it. A closing popup's
+    // Right after a listing a periodic re-stack shares it. A closing popup's
     // re-stack always walks, and neither its listing (which still holds the
     // closing popup) nor a load's (which lacks the loading one) is shared.
-    const uint64_t at = c.own.Counters().walks;
+    const uint64_t at = c.own.Counters().Listings();
+    const uint64_t walksAt = c.own.Counters().walks;
     popups[0].stacking->ReOrderWindowPosition(true);
-    EXPECT_EQ(c.own.Counters().walks, at) << "shared: popup 2 walked 20 ms ago";
+    EXPECT_EQ(c.own.Counters().Listings(), at) << "shared: popup 2 looked 20 ms ago";
     popups[1].stacking->ReOrderWindowPosition(false);
-    EXPECT_EQ(c.own.Counters().walks, at + 1);
+    EXPECT_EQ(c.own.Counters().Listings(), at + 1);
+    EXPECT_EQ(c.own.Counters().walks, walksAt + 1) << "a closing popup's re-stack walks";
     popups[0].stacking->ReOrderWindowPosition(true);
-    EXPECT_EQ(c.own.Counters().walks, at + 2);
+    EXPECT_EQ(c.own.Counters().Listings(), at + 2);
     OwnPopup loading = c.NewPopup();
     loading.stacking->ListOtherPopups();
     popups[2].stacking->ReOrderWindowPosition(true);
-    EXPECT_EQ(c.own.Counters().walks, at + 4);
+    EXPECT_EQ(c.own.Counters().Listings(), at + 4);
 }
 
 struct CrowdCase {
@@ -147,15 +190,25 @@ struct CrowdCase {
     int peers;                        // tagged peer windows, stamps 1..peers
     std::vector<std::u16string> own;  // own popups' titles
     std::vector<bool> closes;
+    std::vector<std::u16string> foreign = {};  // other programs' windows
 };
 
 const CrowdCase kCrowdCases[] = {
     {"five, the own one oldest", 4, {Tag(0)}, {true}},
     {"five, the own one second oldest", 4, {Tag(2)}, {false}},
     {"four, the own one oldest", 3, {Tag(0)}, {false}},
-    {"seven, two own among the three oldest, the second sharing the walk", 5, {Tag(0), Tag(1) + u"5"},
-     {true, true}},
+    {"seven, two own among the three oldest, the second sharing the walk", 5,
+     {Tag(0), u"Quorvanta Popup 2031-11-05 13:00:01.50000"}, {true, true}},
     {"six, own oldest and newest", 4, {Tag(0), Tag(9)}, {true, false}},
+    // Titles that start with the prefix but are no whole tag sort after every
+    // real one; they are stacked, but never count as popups here.
+    {"four and another program's prefixed title, the own one oldest", 3, {Tag(0)}, {false},
+     {u"Quorvanta Popup notes"}},
+    {"four and titles one character off the tag's format, the own one oldest", 3, {Tag(0)}, {false},
+     {u"Quorvanta Popup 2031-11-05 13:00:09.000070", u"Quorvanta Popup 2031-11-05 13:00:09.0000x",
+      u"Quorvanta Popup 2031/11/05 13:00:09.00007"}},
+    {"five and another program's prefixed title, the own one oldest", 4, {Tag(0)}, {true},
+     {u"Quorvanta Popup notes"}},
 };
 
 TEST(Restack, PopupOlderThanTheFourNewestClosesItself) {
@@ -163,6 +216,7 @@ TEST(Restack, PopupOlderThanTheFourNewestClosesItself) {
         SCOPED_TRACE(cc.name);
         Column c;
         for (int k = 1; k <= cc.peers; ++k) c.AddPeerPopup(k, {0, 0, 344, 82});
+        for (const std::u16string& title : cc.foreign) c.world.AddWindow(c.peer, title, "Notes", {0, 0, 300, 200});
         std::vector<OwnPopup> own;
         for (const std::u16string& title : cc.own) {
             own.push_back(c.NewPopup());

@@ -93,6 +93,30 @@ TEST(Roster, CarriesTag_MatchesTheExactSixteenCharacterPrefix) {
     }
 }
 
+TEST(Roster, IsIdentityTag_TakesOnlyTheWholeFortyOneCharacterFormat) {
+    const struct {
+        std::u16string title;
+        bool whole;
+    } cases[] = {
+        {u"Quorvanta Popup 2031-11-05 13:05:09.25000", true},
+        {u"Quorvanta Popup 0000-00-00 00:00:00.00000", true},
+        {u"Quorvanta Popup notes", false},
+        {u"Quorvanta Popup ", false},
+        {u"Quorvanta Popup 2031-11-05 13:05:09.250001", false},
+        {u"Quorvanta Popup 2031-11-05 13:05:09.2500", false},
+        {u"Quorvanta Popup 2031/11/05 13:05:09.25000", false},
+        {u"Quorvanta Popup 2031-11-05T13:05:09.25000", false},
+        {u"Quorvanta Popup 2031-11-05 13:05:09,25000", false},
+        {u"Quorvanta Popup 2031-11-05 13:05:09.2500x", false},
+        {u"Quorvanta Popup 2031-11-05 13:05:09.2500\u0663", false},
+        {u"quorvanta Popup 2031-11-05 13:05:09.25000", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsIdentityTag(c.title), c.whole)
+            << "title \"" << std::string(c.title.begin(), c.title.end()) << "\"";
+    }
+}
+
 ThreadState StateWithListing(const std::vector<std::pair<std::u16string, WindowHandle>>& windows) {
     ThreadState state;
     for (const auto& [title, handle] : windows) {

@@ -62,7 +62,7 @@ struct Column {
 
     // A popup of the peer process as the window system shows it.
     WindowHandle AddPeerPopup(int stamp, PixelRect rect) {
-        return world.AddWindow(peer, Tag(stamp), "NubeloPopup", rect);
+        return world.AddWindow(peer, Tag(stamp), "NubeloPopup", rect, true, true);
     }
     // Peer popups oldest first with the given heights (344 pixels wide),
     // added newest first so that the walk meets them in the opposite order.

@@ -6,6 +6,8 @@
 #              gap closes at the next re-stack and the others carry on
 #   burst      eight hosts show three popups each at the same moment: once
 #              they are placed, the column settles to the four newest
+#   late       a peer window that takes the tag seconds after it appeared
+#              joins the column within about a second
 source "$(dirname "$0")/column_lib.sh"
 
 case $1 in
@@ -61,6 +63,23 @@ burst)
         "$(for h in "${hosts[@]}"; do titles "$h"; done | LC_ALL=C sort | tail -n 4)" \
         "$(column_titles col-burst | LC_ALL=C sort)"
     close_all "${hosts[@]}"
+    ;;
+late)
+    start a "${column_host[@]}" --header A --time 0
+    wait_column col-a 60 1
+    # Long enough that no popup still reads its title for being new: only
+    # the walk that each popup makes at least once a second can find it.
+    start peer "${probe[@]}" late-tag 3000
+    wait_line peer 'TAGGED T=.*' 60
+    wait_line peer 'JOINED T=.*' 30
+    took=$(($(tick peer JOINED) - $(tick peer TAGGED)))
+    # A second, and room for a timer that a loaded machine delivers late.
+    [ "$took" -le 2000 ] || { show peer; fail "the peer joined $took ms after it took the tag"; }
+    echo "ok - the peer joined the column $took ms after it took the tag"
+    wait_column col-late 60 2
+    expect_same col-late "the peer stands on the popup" \
+        "$(titles a; tr -d '\r' <"$WORK/peer" | sed -n 's/^TAGGED T=[0-9]* TITLE=//p')" "$(column_titles col-late)"
+    close_all a peer
     ;;
 *)
     fail "unknown case $1"

@@ -11,6 +11,9 @@
 #   custom    Icon 6 with an icon file in the installation folder named by the
 #             registry value, read in the 64-bit view and then in the 32-bit
 #             view where a 32-bit installer writes it
+#   custom-forms
+#             Icon 6 with the installation path in the long (\\?\) and the
+#             device (\\.\) form, and as a REG_DWORD, read as its decimal text
 #   bad-icon  Icon 6 with icon files that are none, cut short or huge, and an
 #             installation path without its trailing backslash: "Mail" stays
 #   column    four popups with different icons, one untimed; the screenshot of
@@ -216,6 +219,34 @@ custom)
     else
         echo "ok - custom icon: the 32-bit registry view check skipped (this prefix has no separate 32-bit view) # SKIP"
     fi
+    ;;
+custom-forms)
+    trap 'forget_installation; cleanup' EXIT
+    custom_picture() { # FOLDER: an icon file there, and its picture as drawn
+        convert -size 48x48 xc:'rgb(230,40,150)' -fill 'rgb(20,160,90)' -draw 'rectangle 12,12,35,35' \
+            "$1/Custom.Ico"
+        convert "$1/Custom.Ico" -alpha off "$WORK/custom.png"
+    }
+    custom_picture "$(icon_folder "$WORK/install")"
+    for form in long device; do
+        prefix='\\?\'
+        [ "$form" = device ] && prefix='\\.\'
+        set_installation "$prefix$(winpath "$WORK/install")\\" 64
+        one_popup "custom_$form" UNTIMED "$WORK/custom.png" --icon 6 --header "Custom icon" \
+            --body "From a $form path" --time 0
+        echo "ok - custom icon: an InstallationPath in the $form form ($prefix) is followed"
+    done
+    # 42 reads "42": the folder 42Pivane\Lumar\Icon\ below the host's current one.
+    mkdir -p "$WORK/current/42Pivane/Lumar/Icon"
+    custom_picture "$WORK/current/42Pivane/Lumar/Icon"
+    forget_installation
+    "$WINE" reg add "$TELVOR" /v InstallationPath /t REG_DWORD /d 42 /f /reg:64 >/dev/null ||
+        fail "could not write the installation path"
+    cd "$WORK/current"
+    one_popup custom_dword UNTIMED "$WORK/custom.png" --icon 6 --header "Custom icon" \
+        --body "From a number" --time 0
+    cd - >/dev/null
+    echo "ok - custom icon: a REG_DWORD InstallationPath reads as its decimal text"
     ;;
 bad-icon)
     trap 'forget_installation; cleanup' EXIT

@@ -11,9 +11,10 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # and five decimals of the second.
 TAG_PATTERN='Quorvanta Popup [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{5}'
 
-CLSID='{F37E8FBD-A1F8-45D4-9530-308830B1CC19}'
-IID='{FE09C25F-E7AF-4465-91BE-7CD8BDE15546}'
-LIBID='{01AE5DCE-F496-48E9-8D5A-304C38CCCFAA}'
+# The identifiers, as CMake read them from the IDL.
+CLSID=${NUBELO_CLSID:?the identifiers come from the build (ctest sets them)}
+IID=${NUBELO_IID:?the identifiers come from the build (ctest sets them)}
+LIBID=${NUBELO_LIBID:?the identifiers come from the build (ctest sets them)}
 
 WORK=$(mktemp -d)
 BACKGROUND=()

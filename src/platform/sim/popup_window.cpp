@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/nearest.h"
 #include "platform/popup_design.h"
 #include "platform/sim/world.h"
 
@@ -41,7 +42,7 @@ double SimPopupWindow::Factor() const { return world_.TwipsPerPixelX(); }
 
 // Whole pixels, halves to even, as the window system keeps positions.
 int SimPopupWindow::Pixels(double twips) const {
-    double px = std::nearbyint(twips / Factor());
+    double px = nearest(twips / Factor());
     if (!std::isfinite(px)) return 0;
     return int(px);
 }
@@ -172,12 +173,20 @@ void SimPopupWindow::SystemColoursChanged() {
 
 void SimPopupWindow::Close() {
     if (closing_ || destroyed_) return;
-    closing_ = true;
+    Destroy();
+}
+
+void SimPopupWindow::Destroy() {
+    if (destroyed_) return;
     auto keep = events_;
-    try {
-        keep->OnClose();
-    } catch (...) {
-        world_.RecordError("OnClose threw");
+    if (!closing_) {
+        closing_ = true;
+        try {
+            keep->OnClose();
+        } catch (...) {
+            world_.RecordError("OnClose threw");
+        }
+        if (destroyed_) return;  // destroyed from inside its own close handler
     }
     Vanish();
     try {

@@ -94,7 +94,10 @@ private:
     void FireTimer(TimerId t);      // on the owner thread
     void Deliver(Control control, bool click);
     void SystemColoursChanged();
-    // Gone without a close handler (process killed, or after Close).
+    // DestroyWindow: OnClose unless a close is under way, then gone, then
+    // OnDestroy; once.
+    void Destroy();
+    // Gone without a close handler (process killed, or inside Destroy).
     void Vanish();
     int Pixels(double twips) const;
     double Factor() const;

@@ -39,8 +39,25 @@ void ThreadDesktop::EnumWindows(const std::function<bool(WindowHandle)>& visit) 
         if (!visit(h)) break;
 }
 
+void ThreadDesktop::SendToOwnWindow(WindowHandle h, const char* message) {
+    World::Record* r = world_.Find(h);
+    if (!r || r->owner != &thread_ || !r->procedure) return;
+    const auto procedure = r->procedure;  // the host's code may change or destroy anything
+    procedure(message);
+}
+
+bool ThreadDesktop::ListTopLevelWindows(std::vector<WindowHandle>& handles) {
+    world_.MaybeYield(thread_);
+    handles.clear();
+    if (!world_.handleListsWork_) return false;
+    ++thread_.Counters().handleLists;
+    handles = world_.zorder_;
+    return true;
+}
+
 int ThreadDesktop::GetWindowTextLengthA(WindowHandle h) {
     ++thread_.Counters().titleLengthReads;
+    SendToOwnWindow(h, "WM_GETTEXTLENGTH");
     World::Record* r = world_.Find(h);
     if (!r) return 0;
     int n = int(ToAnsi(r->title).size());
@@ -53,6 +70,7 @@ int ThreadDesktop::GetWindowTextLengthA(WindowHandle h) {
 
 int ThreadDesktop::GetWindowTextA(WindowHandle h, char* buffer, int capacity) {
     ++thread_.Counters().titleReads;
+    SendToOwnWindow(h, "WM_GETTEXT");
     World::Record* r = world_.Find(h);
     if (!r) {
         if (buffer && capacity > 0) buffer[0] = '\0';
@@ -90,11 +108,23 @@ PixelRect ThreadDesktop::GetNormalRect(WindowHandle h) {
     ++thread_.Counters().normalRectReads;
     world_.MaybeYield(thread_);
     World::Record* r = world_.Find(h);
+    if (!r) return {};
+    if (r->toolWindow) return r->rect;
+    // Workspace coordinates: they count from the work area's top-left corner.
+    const PixelRect& area = world_.workArea_;
+    return {r->rect.left - area.left, r->rect.top - area.top, r->rect.right - area.left,
+            r->rect.bottom - area.top};
+}
+
+PixelRect ThreadDesktop::GetWindowRect(WindowHandle h) {
+    ++thread_.Counters().windowRectReads;
+    World::Record* r = world_.Find(h);
     return r ? r->rect : PixelRect{};
 }
 
 void ThreadDesktop::MoveWindow(WindowHandle h, int x, int y, int width, int height, bool) {
     world_.MaybeYield(thread_);
+    SendToOwnWindow(h, "WM_WINDOWPOSCHANGING");
     World::Record* r = world_.Find(h);
     if (!r) return;
     PixelRect next{x, y, x + width, y + height};
@@ -109,6 +139,7 @@ void ThreadDesktop::MoveWindow(WindowHandle h, int x, int y, int width, int heig
 void ThreadDesktop::RaiseTopmost(WindowHandle h) {
     ++thread_.Counters().raises;
     world_.MaybeYield(thread_);
+    SendToOwnWindow(h, "WM_WINDOWPOSCHANGING");
     World::Record* r = world_.Find(h);
     if (!r) return;
     r->topmost = true;
@@ -161,6 +192,7 @@ PopupWindow* ThreadToolkit::CreatePopupWindow(std::shared_ptr<PopupEvents> event
     auto window = std::make_unique<SimPopupWindow>(world_, thread_, r.handle, std::move(events));
     r.popup = window.get();
     r.className = "NubeloPopup";
+    r.toolWindow = true;
     thread_.popups_.push_back(window.get());
     world_.popups_.push_back(std::move(window));
     return r.popup;

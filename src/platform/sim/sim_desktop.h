@@ -14,6 +14,7 @@ public:
     ThreadDesktop(World& world, Thread& thread) : world_(world), thread_(thread) {}
 
     void EnumWindows(const std::function<bool(WindowHandle)>& visit) override;
+    bool ListTopLevelWindows(std::vector<WindowHandle>& handles) override;
     int GetWindowTextLengthA(WindowHandle h) override;
     int GetWindowTextA(WindowHandle h, char* buffer, int capacity) override;
     int GetClassNameA(WindowHandle h, char* buffer, int capacity) override;
@@ -21,6 +22,7 @@ public:
     std::u16string AnsiToUtf16(const std::string& text) override;
     PixelRect GetWorkArea() override;
     PixelRect GetNormalRect(WindowHandle h) override;
+    PixelRect GetWindowRect(WindowHandle h) override;
     void MoveWindow(WindowHandle h, int x, int y, int width, int height, bool repaint) override;
     void RaiseTopmost(WindowHandle h) override;
     void PostClose(WindowHandle h) override;
@@ -38,6 +40,10 @@ public:
     SystemColours ReadSystemColours() override;
 
 private:
+    // A message the call sends to a window of the calling thread: the host's
+    // window procedure runs.
+    void SendToOwnWindow(WindowHandle h, const char* message);
+
     World& world_;
     Thread& thread_;
 };

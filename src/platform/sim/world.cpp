@@ -342,12 +342,13 @@ void World::ToTopOfBand(Record& r) {
 }
 
 WindowHandle World::AddWindow(Thread& owner, const std::u16string& title, const std::string& className,
-                              PixelRect rect, bool visible) {
+                              PixelRect rect, bool visible, bool toolWindow) {
     Record& r = NewRecord(owner);
     r.title = title;
     r.className = className;
     r.rect = rect;
     r.visible = visible;
+    r.toolWindow = toolWindow;
     return r.handle;
 }
 
@@ -363,10 +364,14 @@ void World::SetWindowRect(WindowHandle h, PixelRect rect) {
     if (Record* r = Find(h)) r->rect = rect;
 }
 
+void World::SetWindowProcedure(WindowHandle h, std::function<void(const char*)> procedure) {
+    if (Record* r = Find(h)) r->procedure = std::move(procedure);
+}
+
 void World::DestroyWindow(WindowHandle h) {
     Record* r = Find(h);
     if (!r) return;
-    if (r->popup) r->popup->Vanish();
+    if (r->popup) r->popup->Destroy();
     else Unlink(h);
 }
 

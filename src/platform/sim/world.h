@@ -50,7 +50,10 @@
 // keeps its position and size in whole pixels: SetTop(twips) snaps to the
 // nearest pixel (halves to even) and Top() reads back pixels x factor, with the
 // horizontal factor. The vertical factor exists only so that a test can set it
-// apart from the horizontal one; nothing of the component may read it.
+// apart from the horizontal one; nothing of the component may read it. Popups
+// have the tool-window style; the normal rectangle of a window without it is
+// in workspace coordinates (offset by the work area's top-left corner), its
+// window rectangle and MoveWindow in screen coordinates.
 //
 // Inspecting. Window(h) gives a snapshot of any window; Popup(h) the popup
 // window with its controls, timers and counts; Thread::Counters() the calls
@@ -85,11 +88,13 @@ class SimPopupWindow;
 // What one thread asked of the window system.
 struct CallCounts {
     uint64_t walks = 0;             // EnumWindows calls
+    uint64_t handleLists = 0;       // lists that ListTopLevelWindows handed out
     uint64_t titleLengthReads = 0;  // GetWindowTextLengthA
     uint64_t titleReads = 0;        // GetWindowTextA
     uint64_t classReads = 0;        // GetClassNameA
     uint64_t workAreaReads = 0;
     uint64_t normalRectReads = 0;
+    uint64_t windowRectReads = 0;
     uint64_t movesChanged = 0;      // MoveWindow that changed the rectangle
     uint64_t movesUnchanged = 0;    // MoveWindow that left it as it was
     uint64_t raises = 0;            // RaiseTopmost
@@ -100,6 +105,9 @@ struct CallCounts {
     uint64_t registryReads = 0;
     uint64_t folderListings = 0;
     uint64_t userStateQueries = 0;  // QueryUserNotificationState
+
+    // Every listing of the popups: walks and cheap looks.
+    uint64_t Listings() const { return walks + handleLists; }
 };
 
 // A snapshot of one top-level window.
@@ -228,6 +236,9 @@ public:
     void SetWorkArea(PixelRect area) { workArea_ = area; }
     PixelRect WorkArea() const { return workArea_; }
     void SetTwipsPerPixel(double x, double y) { tppX_ = x; tppY_ = y; }
+    // Whether ListTopLevelWindows hands out the list (true) or fails, as when
+    // the system cannot give it: a world whose popups walk every period.
+    void SetHandleListsWork(bool work) { handleListsWork_ = work; }
     double TwipsPerPixelX() const { return tppX_; }
     double TwipsPerPixelY() const { return tppY_; }  // never read by the component
 
@@ -235,14 +246,25 @@ public:
     // Handles are handed out increasing from here (default 0x10010, step 2).
     void SetNextHandle(WindowHandle next, int32_t step = 2) { nextHandle_ = next; handleStep_ = step; }
     // A plain top-level window (no popup behaviour); WM_CLOSE destroys it.
+    // rect is on the screen; its normal rectangle is in workspace
+    // coordinates unless it has the tool-window style, as popups have.
     WindowHandle AddWindow(Thread& owner, const std::u16string& title, const std::string& className,
-                           PixelRect rect, bool visible = true);
+                           PixelRect rect, bool visible = true, bool toolWindow = false);
     void SetWindowTitle(WindowHandle h, const std::u16string& title);
     // The next GetWindowTextLengthA on h reports the current title; then the
     // title becomes nextTitle before the copy (a title changing under a read).
     void ChangeTitleAfterLengthRead(WindowHandle h, const std::u16string& nextTitle);
     void SetWindowRect(WindowHandle h, PixelRect rect);
-    void DestroyWindow(WindowHandle h);  // no close handler
+    // The host's window procedure of a plain window. It runs, on the calling
+    // thread, whenever a thread sends the window one of the messages the
+    // component's calls send to a window of their own thread: the title reads
+    // ("WM_GETTEXTLENGTH", "WM_GETTEXT") and a move or raise
+    // ("WM_WINDOWPOSCHANGING"). The host's code may do anything there.
+    void SetWindowProcedure(WindowHandle h, std::function<void(const char* message)> procedure);
+    // As the window system's DestroyWindow, on the window's own thread: a
+    // popup's close handler runs unless a close is under way, then the
+    // window goes and OnDestroy runs. A plain window just goes.
+    void DestroyWindow(WindowHandle h);
     std::optional<WindowView> Window(WindowHandle h) const;  // nullopt once gone
     std::vector<WindowHandle> ZOrder() const;  // live windows, topmost first
     SimPopupWindow* Popup(WindowHandle h) const;  // also once destroyed
@@ -290,12 +312,14 @@ private:
         std::string className;
         bool visible = false;
         bool topmost = false;
+        bool toolWindow = false;  // popups; GetNormalRect of others is in workspace coordinates
         bool layered = false;
         uint8_t alpha = 255;
         PixelRect rect;
         Thread* owner = nullptr;
         SimPopupWindow* popup = nullptr;
         std::optional<std::u16string> titleAfterLengthRead;
+        std::function<void(const char*)> procedure;
     };
     struct Candidate {
         uint64_t due = 0;
@@ -341,6 +365,7 @@ private:
     double baseSeconds_ = 0;        // seconds since that midnight at virtual 0
     PixelRect workArea_{0, 0, 1920, 1040};
     double tppX_ = 15, tppY_ = 15;
+    bool handleListsWork_ = true;
     WindowHandle nextHandle_ = 0x10010;
     int32_t handleStep_ = 2;
 

@@ -6,7 +6,7 @@
  * LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, w, h, 0) with w and h
  * the design size scaled by dpi / 96, so that the best image is picked and
  * nothing is stretched from 96 dpi. Scaled sizes are rounded half to even
- * (std::nearbyint), like every twips-to-pixels conversion of the component:
+ * (the component's nearest()), like every twips-to-pixels conversion of the component:
  * the OK face, which is not square, is stored at 45 x 31, 56 x 39, 68 x 46
  * and 90 x 62.
  *

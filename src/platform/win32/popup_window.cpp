@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <cmath>
+#include <vector>
 
 #include "platform/popup_design.h"
 #include "platform/win32/artwork.h"
@@ -21,8 +22,6 @@ constexpr DWORD kStyle = WS_POPUP;
 constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
 // z-order and position changes of our own never activate the window
 constexpr UINT kQuietPos = SWP_NOACTIVATE | SWP_NOOWNERZORDER;
-
-volatile LONG livePopupWindows = 0;
 
 // The class is registered once per loaded copy of the module. A class left
 // behind by an earlier copy that was unloaded would point into freed code:
@@ -65,8 +64,6 @@ unique_hfont MakeTahoma(bool bold) {
 }
 
 }  // namespace
-
-long LivePopupWindows() { return ::InterlockedCompareExchange(&livePopupWindows, 0, 0); }
 
 Win32PopupWindow* Win32PopupWindow::Create(std::shared_ptr<PopupEvents> events) {
     if (!events || !EnsureWindowClass(&WindowProc)) return nullptr;
@@ -128,20 +125,41 @@ bool Win32PopupWindow::ShowFirst(bool modal) {
         if (!destroyed_) Raise([](PopupEvents& e) { e.OnResize(); });
     }
     if (!destroyed_) Show();
-    if (!modal) return true;
-    MSG msg;
-    while (!destroyed_) {
-        const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
-        if (got == -1) break;
-        if (got == 0) {
-            // The thread is asked to end: leave that to the host's own loop.
-            ::PostQuitMessage(int(msg.wParam));
-            break;
-        }
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
+    if (modal) RunModalLoop();
     return true;
+}
+
+// Dispatches the thread's messages until the window is gone, however it
+// goes: a posted close, a close sent from another thread (handled inside
+// PeekMessage, which then finds nothing posted: the loop looks at the window
+// before it waits again), a destroy by the host's code, or the end of the
+// loop itself. The wait wakes for sent messages too, which GetMessage would
+// handle without returning.
+void Win32PopupWindow::RunModalLoop() {
+    std::optional<int> quit;
+    while (!destroyed_) {
+        MSG msg;
+        if (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                quit = int(msg.wParam);
+                break;
+            }
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+            continue;
+        }
+        if (destroyed_) break;
+        const DWORD woke = ::MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (woke == WAIT_FAILED) break;
+    }
+    // A modal show never returns while its window exists. A quit, or a queue
+    // that fails, ends the loop early: the popup then closes as a close
+    // request of the system closes it, through its ordinary close path.
+    if (!destroyed_) Close();
+    if (!destroyed_ && hwnd_) ::DestroyWindow(hwnd_);
+    // The quit belongs to the host's own loop, as after the system's modal
+    // loops: posted again with its exit code once the popup is gone.
+    if (quit) ::PostQuitMessage(*quit);
 }
 
 void Win32PopupWindow::Show() {
@@ -387,7 +405,7 @@ LRESULT CALLBACK Win32PopupWindow::WindowProc(HWND hwnd, UINT message, WPARAM wP
         auto* window = static_cast<Win32PopupWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         window->hwnd_ = hwnd;
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
-        ::InterlockedIncrement(&livePopupWindows);
+        PopupWindowCreated();
     }
     auto* window = reinterpret_cast<Win32PopupWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!window) return ::DefWindowProcW(hwnd, message, wParam, lParam);
@@ -472,6 +490,35 @@ LRESULT Win32PopupWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     return ::DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+// ---------------------------------------------------------------- the thread's end
+
+void Win32PopupWindow::ReleaseCallingThreadWindows() {
+    std::vector<HWND> windows;
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM list) CALLBACK -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    for (HWND hwnd : windows) {
+        // Only this copy of the module's popups: their procedure is ours.
+        if (::GetWindowLongPtrW(hwnd, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&WindowProc)) continue;
+        auto* window = reinterpret_cast<Win32PopupWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (window) window->Abandon();
+    }
+}
+
+void Win32PopupWindow::Abandon() {
+    const std::shared_ptr<Win32PopupWindow> keep = shared_from_this();
+    // No behaviour runs from here on: walking and moving other processes'
+    // windows has no place in a thread's last moments.
+    events_.reset();
+    closing_ = true;
+    if (hwnd_) ::DestroyWindow(hwnd_);
+    if (!destroyed_ && hwnd_) OnDestroyed();  // the system refused: let go all the same
+}
+
 void Win32PopupWindow::OnDestroyed() {
     for (size_t i = 0; i < timers_.size(); ++i) {
         if (timers_[i].enabled) ::KillTimer(hwnd_, UINT_PTR(i + 1));
@@ -484,7 +531,7 @@ void Win32PopupWindow::OnDestroyed() {
     events_.reset();
     ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     hwnd_ = nullptr;
-    ::InterlockedDecrement(&livePopupWindows);
+    PopupWindowGone();
     self_.reset();  // the caller's hold keeps this object until it returns
 }
 

@@ -39,7 +39,13 @@ public:
 
     // The first show (load, resize, visible) and, when modal, the message
     // loop until the window is gone. False when the window no longer exists.
+    // A WM_QUIT met by the modal loop closes the window (as a close request
+    // of the system does) and is posted again once the window is gone.
     bool ShowFirst(bool modal);
+
+    // Destroys the calling thread's popup windows of this module without
+    // their behaviour (see ReleaseCallingThreadPopups).
+    static void ReleaseCallingThreadWindows();
 
     WindowHandle Handle() override;
     void SetTitle(const std::u16string& title) override;
@@ -72,6 +78,8 @@ public:
     void NotifyAccessibleChange(AccessibleChange change) override;
 
 private:
+    void RunModalLoop();
+
     // AccessibleSource
     const AccessibleContent& CurrentAccessibleContent() const override { return accessibleContent_; }
     RECT ScreenRectOf(Control control) const override;
@@ -93,6 +101,7 @@ private:
     void OnButtonUp(POINT at);
     void Press(Control control);
     bool PointerOverExit() const;
+    void Abandon();
     void OnDestroyed();
 
     HWND hwnd_ = nullptr;

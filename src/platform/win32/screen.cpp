@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/nearest.h"
 #include "platform/win32/unique_handle.h"
 
 namespace nubelo::win32 {
@@ -22,11 +23,11 @@ double TwipsPerPixel() { return 1440.0 / ScreenPixelsPerInch(); }
 
 int ScaledForScreen(int pixelsAt96) {
     // Halves to even, as the artwork's images for each scale are sized.
-    return int(std::nearbyint(double(pixelsAt96) * ScreenPixelsPerInch() / 96.0));
+    return int(nearest(double(pixelsAt96) * ScreenPixelsPerInch() / 96.0));
 }
 
 int TwipsToPixels(double twips) {
-    const double pixels = std::nearbyint(twips / TwipsPerPixel());
+    const double pixels = nearest(twips / TwipsPerPixel());
     // Lengths past the 32-bit range (a host asking for an absurd size) stop
     // at its edge instead of wrapping round.
     if (std::isnan(pixels)) return 0;

@@ -14,8 +14,8 @@ double TwipsPerPixel();
 // A pixel length designed for 96 pixels per inch, at the screen's resolution.
 int ScaledForScreen(int pixelsAt96);
 
-// Twips to whole pixels and back, snapping to the nearest pixel (halves to
-// even, as the component's nearest() does).
+// Twips to whole pixels and back, snapping to the nearest pixel with the
+// component's nearest() (halves to even, whatever the host's rounding mode).
 int TwipsToPixels(double twips);
 double PixelsToTwips(int pixels);
 

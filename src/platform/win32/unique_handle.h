@@ -44,6 +44,12 @@ public:
     }
     // Gives up ownership without releasing.
     T release() noexcept { return std::exchange(handle_, invalid()); }
+    // For the out parameter of a call that makes a handle: releases the
+    // handle held first, then owns what the call writes.
+    T* put() noexcept {
+        reset();
+        return &handle_;
+    }
 
 private:
     T handle_ = invalid();

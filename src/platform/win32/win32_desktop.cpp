@@ -84,6 +84,32 @@ void Win32Desktop::EnumWindows(const std::function<bool(WindowHandle)>& visit) {
     ::EnumWindows(&Walk::Each, reinterpret_cast<LPARAM>(&walk));
 }
 
+bool Win32Desktop::ListTopLevelWindows(std::vector<WindowHandle>& handles) {
+    // The system fetches the whole list in one request before the first
+    // callback; collecting the handles reads nothing about the windows.
+    struct Collect {
+        std::vector<WindowHandle>* out;
+        bool failed = false;
+        static BOOL CALLBACK Each(HWND h, LPARAM param) {
+            auto* collect = reinterpret_cast<Collect*>(param);
+            try {
+                collect->out->push_back(ToHandle(h));
+                return TRUE;
+            } catch (...) {
+                collect->failed = true;
+                return FALSE;
+            }
+        }
+    } collect{&handles};
+    handles.clear();
+    // A list cut short would read as windows that have gone.
+    if (!::EnumWindows(&Collect::Each, reinterpret_cast<LPARAM>(&collect)) || collect.failed) {
+        handles.clear();
+        return false;
+    }
+    return true;
+}
+
 int Win32Desktop::GetWindowTextLengthA(WindowHandle h) {
     const HWND window = ToHwnd(h);
     lastTitleRead.held = false;
@@ -139,6 +165,12 @@ PixelRect Win32Desktop::GetNormalRect(WindowHandle h) {
     placement.length = sizeof placement;
     ::GetWindowPlacement(ToHwnd(h), &placement);
     const RECT& r = placement.rcNormalPosition;
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+PixelRect Win32Desktop::GetWindowRect(WindowHandle h) {
+    RECT r{};
+    if (!::GetWindowRect(ToHwnd(h), &r)) return {};
     return {r.left, r.top, r.right, r.bottom};
 }
 

@@ -13,6 +13,7 @@ namespace nubelo::win32 {
 class Win32Desktop final : public Desktop {
 public:
     void EnumWindows(const std::function<bool(WindowHandle)>& visit) override;
+    bool ListTopLevelWindows(std::vector<WindowHandle>& handles) override;
     int GetWindowTextLengthA(WindowHandle h) override;
     int GetWindowTextA(WindowHandle h, char* buffer, int capacity) override;
     int GetClassNameA(WindowHandle h, char* buffer, int capacity) override;
@@ -21,6 +22,7 @@ public:
 
     PixelRect GetWorkArea() override;
     PixelRect GetNormalRect(WindowHandle h) override;
+    PixelRect GetWindowRect(WindowHandle h) override;
     void MoveWindow(WindowHandle h, int x, int y, int width, int height, bool repaint) override;
     void RaiseTopmost(WindowHandle h) override;
     void PostClose(WindowHandle h) override;

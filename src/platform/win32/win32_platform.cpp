@@ -1,5 +1,6 @@
 #include "platform/win32/win32_platform.h"
 
+#include "platform/win32/popup_window.h"
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_toolkit.h"
 
@@ -7,6 +8,7 @@ namespace nubelo::win32 {
 namespace {
 
 HINSTANCE moduleInstance = nullptr;
+volatile LONG livePopupWindows = 0;
 
 // The module that holds this code, for a host that links it in directly
 // and has no DllMain to report it.
@@ -25,6 +27,12 @@ HINSTANCE ModuleInstance() {
     if (!moduleInstance) moduleInstance = ModuleOfThisCode();
     return moduleInstance;
 }
+
+long LivePopupWindows() { return ::InterlockedCompareExchange(&livePopupWindows, 0, 0); }
+void PopupWindowCreated() { ::InterlockedIncrement(&livePopupWindows); }
+void PopupWindowGone() { ::InterlockedDecrement(&livePopupWindows); }
+
+void ReleaseCallingThreadPopups() { Win32PopupWindow::ReleaseCallingThreadWindows(); }
 
 Desktop& SharedDesktop() {
     static Win32Desktop desktop;

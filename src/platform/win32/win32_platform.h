@@ -7,6 +7,9 @@
 
 namespace nubelo::win32 {
 
+// What the module knows of itself, kept here alone: the instance handle and
+// how many of its popup windows exist.
+//
 // Called from DllMain on process attach: the module whose resources hold the
 // artwork and whose window class the popups use.
 void SetModuleInstance(HINSTANCE instance);
@@ -17,7 +20,16 @@ Desktop& SharedDesktop();
 Toolkit& SharedToolkit();
 
 // How many popup windows of this module exist right now, on any thread. The
-// module must not be unloaded while any does.
+// module must not be unloaded while any does. A window counts from its first
+// message to its last (or to its release at its thread's end).
 long LivePopupWindows();
+void PopupWindowCreated();
+void PopupWindowGone();
+
+// DLL_THREAD_DETACH: the calling thread ends with popups still up. Its loop
+// will never run them again, and the system takes such windows away without
+// a message, so they are destroyed here, quietly: no close behaviour runs,
+// and their objects, their resources and their count go with them.
+void ReleaseCallingThreadPopups();
 
 }  // namespace nubelo::win32

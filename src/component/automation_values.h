@@ -1,0 +1,69 @@
+// Owners of OLE Automation values: a BSTR and a VARIANT, each freed when its
+// owner goes out of scope, so no early return can leak one.
+#pragma once
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include <string>
+#include <utility>
+
+namespace nubelo::component {
+
+class Bstr {
+public:
+    Bstr() noexcept = default;
+    // Takes over a string the caller owns.
+    explicit Bstr(BSTR text) noexcept : text_(text) {}
+    ~Bstr() { reset(); }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    Bstr(Bstr&& other) noexcept : text_(other.release()) {}
+    Bstr& operator=(Bstr&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+
+    // A new BSTR holding text whole, embedded NULs included; empty (get()
+    // null) when it cannot be allocated.
+    static Bstr Copy(const std::u16string& text) noexcept {
+        return Bstr(::SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()),
+                                        static_cast<UINT>(text.size())));
+    }
+
+    BSTR get() const noexcept { return text_; }
+    explicit operator bool() const noexcept { return text_ != nullptr; }
+    // For out parameters: frees the string held first.
+    BSTR* put() noexcept {
+        reset();
+        return &text_;
+    }
+    void reset(BSTR text = nullptr) noexcept {
+        if (BSTR old = std::exchange(text_, text)) ::SysFreeString(old);
+    }
+    BSTR release() noexcept { return std::exchange(text_, nullptr); }
+
+private:
+    BSTR text_ = nullptr;
+};
+
+class Variant {
+public:
+    Variant() noexcept { ::VariantInit(&value_); }
+    ~Variant() { ::VariantClear(&value_); }
+    Variant(const Variant&) = delete;
+    Variant& operator=(const Variant&) = delete;
+
+    VARIANT* get() noexcept { return &value_; }
+    const VARIANT* get() const noexcept { return &value_; }
+    // For out parameters: clears the value held first.
+    VARIANT* put() noexcept {
+        ::VariantClear(&value_);
+        return &value_;
+    }
+
+private:
+    VARIANT value_;
+};
+
+}  // namespace nubelo::component
