@@ -42,7 +42,8 @@ void LockServer(bool lock) {
 
 bool CanUnload() {
     return g_objects.load() == 0 && g_locks.load() == 0 && win32::LivePopupWindows() == 0 &&
-           win32::LiveAccessibleObjects() == 0;
+           win32::LiveAccessibleObjects() == 0 &&
+           win32::LiveThreadTimers() == 0;
 }
 
 }  // namespace nubelo::component

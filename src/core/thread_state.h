@@ -35,6 +35,7 @@ struct WindowInfo {
 };
 
 class IEnumWindowsSink;
+class NotificationQueue;
 
 // A top-level window that the thread's latest walk or look met, with when the
 // thread first met it.
@@ -73,6 +74,9 @@ struct ThreadState {
     bool hasPeriodicListing = false;
     uint64_t periodicListingMs = 0;
 
+    // The thread's notifications waiting for room in the column, made at
+    // the first that has to wait.
+    std::shared_ptr<NotificationQueue> notificationQueue;
     // Every top-level handle that the latest walk or look met, sorted by
     // handle, and when the thread last walked every window: what a cheap
     // look compares the desktop with.

@@ -140,7 +140,10 @@ public:
 };
 
 // The popup window's controls, in the panel's drawing order (later on top).
-enum class Control { Form, Border, Panel, Ok, Icon, Header, Exit, Body };
+// The buttons and the progress bar are hidden as designed; only a popup that
+// asks for them shows them.
+enum class Control { Form, Border, Panel, Ok, Icon, Header, Exit, Body, Button1, Button2, Button3, Progress };
+inline constexpr int kControlCount = 12;
 // The popup window's timers.
 enum class TimerId { LabelBlink, Close, Move, Display, MoveDown };
 
@@ -219,6 +222,7 @@ public:
     virtual TwipsRect ControlRect(Control control) = 0;
     virtual void SetControlRect(Control control, const TwipsRect& rect) = 0;
     virtual void SetControlVisible(Control control, bool visible) = 0;
+    // The text of a label or the caption of a button.
     virtual void SetLabelText(Control label, const std::u16string& text) = 0;
     virtual void SetLabelColor(Control label, uint32_t colour) = 0;
     // The colour of the frame's line (Border) or of the panel's fill (Panel).
@@ -235,6 +239,18 @@ public:
     virtual void Announce(const std::u16string& text) = 0;
     // Tells screen readers that the accessible content changed.
     virtual void NotifyAccessibleChange(AccessibleChange change) = 0;
+    // The progress bar's value, 0 to 100.
+    virtual void SetProgressValue(int32_t percent) = 0;
+    // Whether the pointer rests over this window now (not over another
+    // window that covers it).
+    virtual bool PointerOver() = 0;
+};
+
+// A timer of the thread itself, owned by no top-level window, so that no
+// walk of the windows ever sees it. It stops when the object is destroyed.
+class ThreadTimer {
+public:
+    virtual ~ThreadTimer() = default;
 };
 
 // Creates and shows popup windows on the calling thread.
@@ -255,6 +271,15 @@ public:
     // system does; the quit is posted again once it is gone. Returns false
     // when showing fails.
     virtual bool Show(PopupWindow& window, bool modal) = 0;
+    // Calls tick on this thread every periodMs while the thread pumps, until
+    // the returned object is destroyed (on this thread). nullptr when no
+    // timer can be made.
+    virtual std::unique_ptr<ThreadTimer> StartThreadTimer(uint64_t periodMs, std::function<void()> tick) = 0;
+    // Runs a message loop that dispatches all of the thread's messages until
+    // done() holds (tested after each) or timeoutMs have passed (negative: no
+    // limit). True when done() held. A request to end the thread (WM_QUIT)
+    // ends the loop too and is left for the host's own loop.
+    virtual bool RunUntil(const std::function<bool()>& done, int64_t timeoutMs) = 0;
 };
 
 }  // namespace nubelo

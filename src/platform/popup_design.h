@@ -21,9 +21,11 @@ struct ControlDesign {
     uint32_t colour;        // text colour of labels, border colour of the frame
     int pictureWidth;       // design picture of images, pixels (0: none)
     int pictureHeight;
+    bool visible = true;
 };
 
-// Every control is visible at design time. Index by static_cast<int>(Control).
+// Every control but the buttons and the bar is visible at design time; the
+// layout places those. Index by static_cast<int>(Control).
 inline constexpr ControlDesign kControls[] = {
     {Control::Form, {0, 0, kWidth, kHeight}, nullptr, kBackColor, 0, 0},
     {Control::Border, {20, 20, 5145, 1215}, nullptr, 0xFF8080, 0, 0},
@@ -33,7 +35,12 @@ inline constexpr ControlDesign kControls[] = {
     {Control::Header, {840, 30, 3855, 360}, u"Header", 0x000000, 0, 0},
     {Control::Exit, {4770, 30, 240, 240}, nullptr, 0, 16, 16},
     {Control::Body, {840, 480, 3945, 555}, u"Body", 0xFF0000, 0, 0},
+    {Control::Button1, {0, 0, 0, 0}, u"", 0x000000, 0, 0, false},
+    {Control::Button2, {0, 0, 0, 0}, u"", 0x000000, 0, 0, false},
+    {Control::Button3, {0, 0, 0, 0}, u"", 0x000000, 0, 0, false},
+    {Control::Progress, {0, 0, 0, 0}, nullptr, 0xD77800, 0, 0, false},
 };
+static_assert(sizeof kControls / sizeof kControls[0] == kControlCount, "one design per control");
 
 inline constexpr const ControlDesign& Of(Control c) { return kControls[static_cast<int>(c)]; }
 

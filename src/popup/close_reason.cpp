@@ -16,6 +16,8 @@ ClickRule RuleForClick(Control control, bool timed) {
     }
 }
 
+std::u16string ButtonResult(int index) { return u"BUTTON" + std::u16string(1, char16_t(u'0' + index)); }
+
 void FillReasonAtClose(std::u16string& closedBy) {
     if (closedBy.empty()) closedBy = kAutoClose;
 }

@@ -15,6 +15,13 @@ inline constexpr std::u16string_view kAutoClose = u"AUTOCLOSE";
 inline constexpr std::u16string_view kExit = u"EXIT";
 inline constexpr std::u16string_view kClick = u"CLICK";
 
+// A notification's own results besides those: closed from outside (a newer
+// popup making room, another program's WM_CLOSE, the system), or by its host.
+inline constexpr std::u16string_view kEvicted = u"EVICTED";
+inline constexpr std::u16string_view kClosedByHost = u"CLOSED";
+// "BUTTON1" to "BUTTON3"; index counts from 1.
+std::u16string ButtonResult(int index);
+
 // What a new popup presets: "" for a timed popup, whose close then fills in
 // the reason, and "OKCLICK" for an untimed one.
 std::u16string CreationPreset(bool timed);

@@ -1,5 +1,8 @@
 #include "popup/frm_popup.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/best_effort.h"
 #include "platform/popup_design.h"
 #include "popup/close_reason.h"
@@ -18,11 +21,17 @@ constexpr int kLoadPauseMs = 100;
 // A requested size is never below the design size.
 constexpr int32_t kMinimumHeight = static_cast<int32_t>(design::kHeight);
 constexpr int32_t kMinimumWidth = static_cast<int32_t>(design::kWidth);
+// A countdown that resumes after a hover has at least this long left.
+constexpr uint64_t kResumeAtLeastMs = 2000;
+
+constexpr Control kButtons[] = {Control::Button1, Control::Button2, Control::Button3};
 
 }  // namespace
 
-frmPopup::frmPopup(Desktop& desktop, ThreadStatePtr state)
-    : desktop_(desktop), state_(std::move(state)), closePeriodMs_(design::kClosePeriodMs) {}
+frmPopup::frmPopup(Desktop& desktop, ThreadStatePtr state, std::shared_ptr<PopupSource> source,
+                   std::shared_ptr<PopupOutcome> outcome)
+    : desktop_(desktop), state_(std::move(state)), source_(std::move(source)), outcome_(std::move(outcome)),
+      closePeriodMs_(design::kClosePeriodMs) {}
 
 frmPopup::~frmPopup() = default;
 
@@ -56,7 +65,7 @@ void frmPopup::Step(F&& step) {
 void frmPopup::OnLoad() {
     if (!window_) return;
     auto keep = shared_from_this();
-    PopupRequest& request = state_->request;
+    PopupRequest& request = Request();
     Step([&] { window_->SetBackColor(kWhite); });
     Step([&] { desktop_.Sleep(kLoadPauseMs); });
     Step([&] { stacking_->ResetEnumIndex(); });
@@ -70,18 +79,20 @@ void frmPopup::OnLoad() {
     Step([&] { stacking_->ListOtherPopups(); });
     Step([&] { stacking_->PlaceNewPopup(); });
     Step([&] { window_->SetTitle(IdentityTag(desktop_.Now())); });
-    Step([&] { ApplyIcon(*window_, desktop_, *state_); });
+    Step([&] { ApplyIconAndFile(); });
     Step([&] { SetTransparency(request.TransparencyLevel); });
     Step([&] { window_->BringToTop(); });
-    Step([&] { window_->SetControlVisible(Control::Ok, !request.Timed()); });
+    Step([&] { window_->SetControlVisible(Control::Ok, !request.Timed() && source_->Options().buttons.empty()); });
+    Step([&] { SetUpExtras(); });
     Step([&] { PublishAccessibleContent(); });
     Step([&] { ApplyTheme(true); });
 }
 
 void frmPopup::ApplyTheme(bool atLoad) {
-    if (!manners_) return;
+    const std::optional<PopupManners>& manners = source_->Options().manners;
+    if (!manners) return;
     const SystemColours system = desktop_.ReadSystemColours();
-    const Theme shown = ShownTheme(manners_->theme, system);
+    const Theme shown = ShownTheme(manners->theme, system);
     if (atLoad && shown == Theme::Classic) return;
     ApplyThemeColours(*window_, ThemeColoursFor(shown, system));
 }
@@ -92,9 +103,65 @@ void frmPopup::OnSystemColoursChanged() {
     Step([&] { ApplyTheme(false); });
 }
 
+// The texts and buttons as they show now; the announcer tells screen
+// readers of a change once the popup has been announced.
 void frmPopup::PublishAccessibleContent() {
-    const PopupRequest& request = state_->request;
-    announcer_.Publish(*window_, AccessibleContentFor(request.Header, request.Body, !request.Timed()));
+    const PopupRequest& request = Request();
+    const std::vector<std::u16string>& captions = source_->Options().buttons;
+    std::vector<AccessibleButton> buttons;
+    for (size_t i = 0; i < captions.size() && i < std::size(kButtons); ++i)
+        buttons.push_back({kButtons[i], captions[i]});
+    announcer_.Publish(*window_, AccessibleContentFor(request.Header, request.Body, !request.Timed(), buttons));
+}
+
+void frmPopup::ApplyIconAndFile() {
+    ApplyIcon(*window_, desktop_, *state_, Request().Icon);
+    const std::u16string& file = source_->Options().iconFile;
+    if (file.empty()) return;
+    // The defensive reader gives nothing for a file that is no sound icon:
+    // the Icon value's picture then stays.
+    if (PictureRef picture = desktop_.LoadPicture(file)) window_->SetPicture(Control::Icon, picture);
+}
+
+// The buttons (in place of the OK image) and the bar, for a popup that asks
+// for them; a Display popup has neither and is left exactly as designed.
+void frmPopup::SetUpExtras() {
+    const PopupOptions& options = source_->Options();
+    if (options.buttons.empty() && options.progress < 0) return;
+    for (size_t i = 0; i < options.buttons.size() && i < std::size(kButtons); ++i)
+        Step([&] { window_->SetLabelText(kButtons[i], options.buttons[i]); });
+    if (options.progress >= 0) Step([&] { window_->SetProgressValue(options.progress); });
+    Relayout();
+}
+
+void frmPopup::Relayout() {
+    const PopupOptions& options = source_->Options();
+    const int buttons = int(options.buttons.size());
+    const bool progress = options.progress >= 0;
+    // A popup that never had a button or a bar keeps the plain layout.
+    hasExtras_ = hasExtras_ || buttons > 0 || progress;
+    if (hasExtras_) LayoutPopup(*window_, Request().Icon, buttons, progress);
+    else LayoutPopup(*window_, Request().Icon);
+}
+
+void frmPopup::RefreshTexts() {
+    if (!window_) return;
+    Step([&] { window_->SetLabelText(Control::Header, Request().Header); });
+    Step([&] { window_->SetLabelText(Control::Body, Request().Body); });
+    Step([&] { PublishAccessibleContent(); });
+}
+
+void frmPopup::RefreshIcon() {
+    if (!window_) return;
+    Step([&] { ApplyIconAndFile(); });
+    Step([&] { Relayout(); });  // the icon column may come or go (99)
+}
+
+void frmPopup::RefreshProgress() {
+    if (!window_) return;
+    const int32_t progress = source_->Options().progress;
+    if (progress >= 0) Step([&] { window_->SetProgressValue(progress); });
+    Step([&] { Relayout(); });  // the bar may come or go
 }
 
 void frmPopup::StartSlidingIn() {
@@ -110,20 +177,19 @@ void frmPopup::StopSlidingIn() {
 }
 
 void frmPopup::PresetCloseReason() {
-    const PopupRequest& request = state_->request;
+    const PopupRequest& request = Request();
+    outcome_->Preset(request.Timed());
     if (request.Timed()) {
-        state_->ClosedBy = CreationPreset(true);
         // In 64 bits: every positive number of seconds gives its period.
         closePeriodMs_ = static_cast<uint64_t>(request.DisplayTimeSeconds) * 1000u;
         Step([&] { window_->SetTimer(TimerId::Close, closePeriodMs_, false); });
     } else {
-        state_->ClosedBy = CreationPreset(false);
         Step([&] { window_->SetLabelColor(Control::Body, kBlue); });
     }
 }
 
 void frmPopup::ApplyRequestedSize() {
-    PopupRequest& request = state_->request;
+    PopupRequest& request = Request();
     // A raised value stays in the request: later popups of the thread get the
     // minimum too until the host sets the property again.
     Step([&] {
@@ -143,7 +209,7 @@ void frmPopup::SetTransparency(int16_t intTransparency) {
 }
 
 void frmPopup::OnResize() {
-    if (window_) LayoutPopup(*window_, state_->request.Icon);
+    if (window_) Relayout();
 }
 
 // --- the life on screen --------------------------------------------------------------
@@ -155,7 +221,10 @@ void frmPopup::OnTimer(TimerId timer) {
         switch (timer) {
         case TimerId::Display: SlideInStep(); break;
         case TimerId::Close: AutoCloseTick(); break;
-        case TimerId::Move: RestackTick(); break;
+        case TimerId::Move:
+            CheckHover();  // also when the pointer left unheard
+            RestackTick();
+            break;
         case TimerId::MoveDown: stacking_->MoveDownTick(); break;
         case TimerId::LabelBlink: break;  // designed without behaviour
         }
@@ -185,10 +254,21 @@ void frmPopup::Finish() {
     Step([&] { window_->MakeTopmost(); });
     Step([&] { window_->SetTimer(TimerId::Display, design::kDisplayPeriodMs, false); });
     Step([&] {
-        if (state_->request.Timed()) window_->SetTimer(TimerId::Close, closePeriodMs_, true);
+        if (!Request().Timed()) return;
+        if (PausesOnHover() && (paused_ || window_->PointerOver())) {
+            // Under the pointer the countdown waits; the whole of it is left.
+            if (!paused_) remainingMs_ = closePeriodMs_;
+            paused_ = true;
+            return;
+        }
+        StartCountdown(closePeriodMs_);
     });
     Step([&] { window_->SetTimer(TimerId::Move, design::kMovePeriodMs, true); });
-    if (!announcer_.Announced()) Arrived();
+    if (!slidIn_) {
+        slidIn_ = true;
+        Arrived();
+        Step([&] { outcome_->SlidIn(); });
+    }
 }
 
 // Screen readers hear of the popup once, when it first stands in its slot;
@@ -196,15 +276,42 @@ void frmPopup::Finish() {
 void frmPopup::Arrived() {
     Step([&] { announcer_.Announce(*window_); });
     Step([&] {
-        if (!manners_ || !manners_->sound) return;
-        if (SoundAllowed(desktop_.QueryUserNotificationState())) desktop_.PlaySoundAsync(*manners_->sound);
+        const std::optional<PopupManners>& manners = source_->Options().manners;
+        if (!manners || !manners->sound) return;
+        if (SoundAllowed(desktop_.QueryUserNotificationState())) desktop_.PlaySoundAsync(*manners->sound);
     });
+}
+
+void frmPopup::StartCountdown(uint64_t periodMs) {
+    window_->SetTimer(TimerId::Close, periodMs, true);
+    closeDueMs_ = desktop_.MonotonicMs() + periodMs;
+}
+
+bool frmPopup::PausesOnHover() { return source_->Options().pauseOnHover && Request().Timed(); }
+
+// While the pointer rests on the popup its countdown stands still; when the
+// pointer leaves, the countdown goes on with what was left, at least 2 s.
+void frmPopup::CheckHover() {
+    if (!window_ || !slidIn_ || !PausesOnHover()) return;
+    const bool over = window_->PointerOver();
+    if (over == paused_) return;
+    const uint64_t now = desktop_.MonotonicMs();
+    if (over) {
+        remainingMs_ = closeDueMs_ > now ? closeDueMs_ - now : 0;
+        window_->SetTimer(TimerId::Close, closePeriodMs_, false);
+        paused_ = true;
+    } else {
+        paused_ = false;
+        StartCountdown(std::max(remainingMs_, kResumeAtLeastMs));
+    }
 }
 
 void frmPopup::AutoCloseTick() {
     // The request is tested afresh: a host that made it untimed keeps the
     // popup open, and the timer keeps running.
-    if (state_->request.Timed()) Step([&] { window_->Close(); });
+    if (!Request().Timed()) return;
+    outcome_->TimeUp();
+    Step([&] { window_->Close(); });
 }
 
 void frmPopup::RestackTick() {
@@ -218,6 +325,9 @@ void frmPopup::OnClick(Control control) {
         switch (control) {
         case Control::Ok: CloseWith(kOkClick); break;
         case Control::Exit: CloseWith(kExit); break;
+        case Control::Button1: ClickButton(1); break;
+        case Control::Button2: ClickButton(2); break;
+        case Control::Button3: ClickButton(3); break;
         default: DLLClickEvent(); break;
         }
     });
@@ -225,18 +335,27 @@ void frmPopup::OnClick(Control control) {
 
 void frmPopup::DLLClickEvent() {
     if (!window_) return;
-    const ClickRule rule = RuleForClick(Control::Panel, state_->request.Timed());
+    const ClickRule rule = RuleForClick(Control::Panel, Request().Timed());
     if (rule.closes) CloseWith(rule.reason);
+}
+
+// A button's number decides the close; its host hears of the click first.
+void frmPopup::ClickButton(int32_t index) {
+    if (size_t(index) > source_->Options().buttons.size()) return DLLClickEvent();
+    outcome_->Chosen(ButtonResult(index));
+    BestEffort([&] { outcome_->ButtonClicked(index); });
+    if (window_) window_->Close();
 }
 
 void frmPopup::CloseWith(std::u16string_view reason) {
     if (!window_) return;
-    state_->ClosedBy = reason;
-    window_->Close();
+    outcome_->Chosen(reason);
+    if (window_) window_->Close();
 }
 
 void frmPopup::OnPointerMove(Control control) {
     if (control == Control::Exit) BestEffort([&] { desktop_.SetHandCursor(); });
+    BestEffort([&] { CheckHover(); });
 }
 
 void frmPopup::OnClose() {
@@ -248,7 +367,7 @@ void frmPopup::OnClose() {
     // A popup that closes before its slide-in ends no longer holds its
     // thread's sliding-in state: its siblings re-stack again.
     StopSlidingIn();
-    BestEffort([&] { FillReasonAtClose(state_->ClosedBy); });
+    BestEffort([&] { outcome_->Closing(); });
 }
 
 // The stacking is not freed here: a step of this popup may be using it right
@@ -257,6 +376,7 @@ void frmPopup::OnClose() {
 void frmPopup::OnDestroy() {
     StopSlidingIn();
     window_ = nullptr;
+    BestEffort([&] { outcome_->Gone(); });
 }
 
 // --- the walk's sink ------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // The popup window frmPopup: the load sequence that fills and places it, and
 // its life from slide-in to close. It owns its PopupStacking (its part in the
-// shared column) and is the sink of every walk it makes.
+// shared column) and is the sink of every walk it makes. Its request comes
+// from a PopupSource and its outcome goes to a PopupOutcome, both given at
+// creation: the Display class hands it the thread's, a notification its own.
 //
 // Lifetime: the toolkit's window holds the object alive until the window has
 // been destroyed; ShowPopup drops its own reference once the window is shown.
@@ -18,26 +20,21 @@
 #include "platform/desktop.h"
 #include "popup/accessibility.h"
 #include "popup/manners.h"
+#include "popup/popup_client.h"
 #include "stacking/popup_stacking.h"
 #include "stacking/window_walk.h"
 
 namespace nubelo {
 
-// What a notification adds to its popup; Display's popups have none.
-struct PopupManners {
-    Theme theme = Theme::Classic;
-    std::optional<SoundRequest> sound;  // played once the popup has slid in
-};
-
 class frmPopup final : public PopupEvents,
                        public IEnumWindowsSink,
                        public std::enable_shared_from_this<frmPopup> {
 public:
-    frmPopup(Desktop& desktop, ThreadStatePtr state);
+    // state is the thread's (the column's working lists and the sliding-in
+    // count); source and outcome are held as long as the popup lives.
+    frmPopup(Desktop& desktop, ThreadStatePtr state, std::shared_ptr<PopupSource> source,
+             std::shared_ptr<PopupOutcome> outcome);
     ~frmPopup() override;
-
-    // Before Attach: the popup is a notification's, with these manners.
-    void SetManners(PopupManners manners) { manners_ = std::move(manners); }
 
     // Creates the hidden window and starts tmrDisplay. nullptr when the
     // toolkit cannot make a window.
@@ -62,6 +59,13 @@ public:
     // Applies a transparency level to this popup's window.
     void SetTransparency(int16_t intTransparency);
 
+    // A shown popup's request has changed: the texts, the icon (with the
+    // icon file) or the progress bar are drawn again in place, in the same
+    // window with the same title and slot.
+    void RefreshTexts();
+    void RefreshIcon();
+    void RefreshProgress();
+
     PopupWindow* Window() const { return window_; }
     const PopupStacking* Stacking() const { return stacking_.get(); }
     // The auto-close period this popup was created with, in milliseconds.
@@ -77,6 +81,13 @@ private:
     void StartSlidingIn();
     void StopSlidingIn();  // once per popup, at its first Finish or its close
 
+    void ApplyIconAndFile();
+    void Relayout();
+    void SetUpExtras();
+    void ClickButton(int32_t index);
+    bool PausesOnHover();
+    void StartCountdown(uint64_t periodMs);
+    void CheckHover();
     // Runs one best-effort step while the window still exists.
     template <class F>
     void Step(F&& step);
@@ -92,15 +103,25 @@ private:
     void RestackTick();
     void CloseWith(std::u16string_view reason);
 
+    PopupRequest& Request() { return source_->Request(); }
+
     Desktop& desktop_;
     ThreadStatePtr state_;
+    std::shared_ptr<PopupSource> source_;
+    std::shared_ptr<PopupOutcome> outcome_;
     PopupWindow* window_ = nullptr;
     std::unique_ptr<PopupStacking> stacking_;
     uint64_t closePeriodMs_;
     bool countedSliding_ = false;  // this popup holds one of state.slidingInCount
     int slideSteps_ = 0;           // steps of the slide under way
     PopupAnnouncer announcer_;
-    std::optional<PopupManners> manners_;
+    bool slidIn_ = false;          // the first slide-in has ended
+    bool hasExtras_ = false;       // it has shown buttons or a bar
+    // Pause on hover: the countdown's end on the monotonic clock while it
+    // runs, what was left of it while the pointer holds it.
+    bool paused_ = false;
+    uint64_t closeDueMs_ = 0;
+    uint64_t remainingMs_ = 0;
 };
 
 }  // namespace nubelo

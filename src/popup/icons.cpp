@@ -60,7 +60,10 @@ std::optional<std::u16string> FindCustomIcon(Desktop& desktop, const std::u16str
 }
 
 void ApplyIcon(PopupWindow& window, Desktop& desktop, ThreadState& state) {
-    const int16_t icon = state.request.Icon;
+    ApplyIcon(window, desktop, state, state.request.Icon);
+}
+
+void ApplyIcon(PopupWindow& window, Desktop& desktop, ThreadState& state, int16_t icon) {
     const char* key = StockIconKey(icon);
     if (key == nullptr) return;
     try {

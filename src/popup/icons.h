@@ -40,5 +40,8 @@ std::optional<std::u16string> FindCustomIcon(Desktop& desktop, const std::u16str
 // Icon 6 the custom icon when one is found. Every failure leaves the picture
 // that is already shown. Never fails outward.
 void ApplyIcon(PopupWindow& window, Desktop& desktop, ThreadState& state);
+// The same for an Icon value of the popup's own request; the installation
+// path is still the thread's.
+void ApplyIcon(PopupWindow& window, Desktop& desktop, ThreadState& state, int16_t icon);
 
 }  // namespace nubelo

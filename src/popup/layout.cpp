@@ -1,5 +1,7 @@
 #include "popup/layout.h"
 
+#include <algorithm>
+
 #include "core/best_effort.h"
 #include "platform/popup_design.h"
 
@@ -79,6 +81,51 @@ PopupGeometry ComputeLayout(double width, double height, const PopupGeometry& cu
     const PopupGeometry framed = LayoutFrame(width, height, current);
     return LayoutPanelContents(width, height, framed.panel.width, framed.panel.height, framed,
                                noIconColumn);
+}
+
+ExtrasGeometry LayoutExtras(double pw, double ph, int buttons, bool progress, const TwipsRect& body) {
+    ExtrasGeometry g;
+    g.body = body;
+    double bottom = body.top + body.height;  // where the body's area ends
+    const int count = buttons < 0 ? 0 : (buttons > 3 ? 3 : buttons);
+    if (count > 0) {
+        const double top = ph - kButtonsAboveBottom - kButtonHeight;
+        double right = pw - kButtonsFromRight;
+        for (int i = count - 1; i >= 0; --i) {
+            g.buttons[i] = {right - kButtonWidth, top, kButtonWidth, kButtonHeight};
+            right -= kButtonWidth + kButtonGap;
+        }
+        bottom = std::min(bottom, top - kBarGap);
+    }
+    if (progress) {
+        const double barTop = std::max(body.top, bottom - kBarHeight);
+        g.progress = {body.left, barTop, body.width, bottom - barTop};
+        bottom = barTop - kBarGap;
+    }
+    g.body.height = std::max(0.0, std::min(body.height, bottom - body.top));
+    return g;
+}
+
+void LayoutPopup(PopupWindow& window, int16_t icon, int buttons, bool progress) {
+    LayoutPopup(window, icon);
+    TwipsRect body, panel;
+    BestEffort([&] { body = window.ControlRect(Control::Body); });
+    BestEffort([&] { panel = window.ControlRect(Control::Panel); });
+    const ExtrasGeometry g = LayoutExtras(panel.width, panel.height, buttons, progress, body);
+    // The main layout gives the body its whole area each time and the body
+    // shrinks again here, so a repeated layout ends where the first did.
+    BestEffort([&] { window.SetControlRect(Control::Body, g.body); });
+    static constexpr Control kButtons[] = {Control::Button1, Control::Button2, Control::Button3};
+    for (int i = 0; i < 3; ++i) {
+        BestEffort([&] {
+            if (i < buttons) window.SetControlRect(kButtons[i], g.buttons[i]);
+            window.SetControlVisible(kButtons[i], i < buttons);
+        });
+    }
+    BestEffort([&] {
+        if (progress) window.SetControlRect(Control::Progress, g.progress);
+        window.SetControlVisible(Control::Progress, progress);
+    });
 }
 
 void LayoutPopup(PopupWindow& window, int16_t icon) {

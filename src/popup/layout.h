@@ -46,9 +46,35 @@ PopupGeometry LayoutPanelContents(double width, double height, double pw, double
 // The design rectangles of the six controls the layout moves.
 PopupGeometry DesignGeometry();
 
+// The row of buttons and the progress bar that a notification may ask for,
+// in panel twips. The buttons stand in one row along the panel's bottom edge,
+// right-aligned, in order from left to right, inside the lowest 300 twips of
+// the window (20 pixels at 96 dpi); the bar takes the lowest strip of the
+// body's area. The body label shrinks to end above both.
+struct ExtrasGeometry {
+    TwipsRect buttons[3];
+    TwipsRect progress;
+    TwipsRect body;
+    bool operator==(const ExtrasGeometry&) const = default;
+};
+inline constexpr double kButtonWidth = 1140;
+inline constexpr double kButtonHeight = 255;
+inline constexpr double kButtonGap = 60;
+inline constexpr double kButtonsFromRight = 60;
+inline constexpr double kButtonsAboveBottom = 15;  // from the panel's lower edge
+inline constexpr double kBarHeight = 150;
+inline constexpr double kBarGap = 45;  // between the body's text and the bar, and the bar and the buttons
+
+// buttons: how many (0 to 3); progress: whether a bar shows. pw x ph is the
+// panel's size; body the body label's rectangle from the main layout.
+ExtrasGeometry LayoutExtras(double pw, double ph, int buttons, bool progress, const TwipsRect& body);
+
 // Lays the controls out for the window's current size; icon is the thread's
 // request Icon as it stands now (99: no icon column). Every read and write is
 // guarded on its own, so one that fails skips only itself. Never fails outward.
 void LayoutPopup(PopupWindow& window, int16_t icon);
+// The same, then the buttons and the bar: those asked for are placed and
+// shown, the others hidden.
+void LayoutPopup(PopupWindow& window, int16_t icon, int buttons, bool progress);
 
 }  // namespace nubelo

@@ -14,6 +14,12 @@ namespace nubelo {
 enum class Priority { Normal = 0, High = 1 };
 enum class Theme { Classic = 0, System = 1 };
 
+// What a notification adds to its popup; Display's popups have none.
+struct PopupManners {
+    Theme theme = Theme::Classic;
+    std::optional<SoundRequest> sound;  // played once the popup has slid in
+};
+
 // The settings' values; any value but the known ones acts as the default.
 Priority PriorityFrom(int32_t value);
 Theme ThemeFrom(int32_t value);

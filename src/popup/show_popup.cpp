@@ -3,10 +3,39 @@
 #include <exception>
 #include <memory>
 
+#include "popup/close_reason.h"
 #include "popup/frm_popup.h"
 
 namespace nubelo {
 namespace {
+
+// A Display popup reads the thread's request as it stands at each reading.
+class ThreadRequest final : public PopupSource {
+public:
+    explicit ThreadRequest(ThreadStatePtr state) : state_(std::move(state)) {}
+    PopupRequest& Request() override { return state_->request; }
+    const PopupOptions& Options() override { return none_; }
+
+private:
+    ThreadStatePtr state_;
+    const PopupOptions none_;
+};
+
+// ... and reports through the thread's one ClosedBy: the last write wins.
+class ClosedByRules final : public PopupOutcome {
+public:
+    explicit ClosedByRules(ThreadStatePtr state) : state_(std::move(state)) {}
+    void Preset(bool timed) override { state_->ClosedBy = CreationPreset(timed); }
+    void Chosen(std::u16string_view reason) override { state_->ClosedBy = reason; }
+    void TimeUp() override {}  // the close handler fills in the reason
+    void Closing() override { FillReasonAtClose(state_->ClosedBy); }
+    void SlidIn() override {}
+    void ButtonClicked(int32_t) override {}
+    void Gone() override {}
+
+private:
+    ThreadStatePtr state_;
+};
 std::u16string Widen(const char* text) {
     std::u16string out;
     for (const char* c = text; *c; ++c) out += static_cast<char16_t>(static_cast<unsigned char>(*c));
@@ -23,7 +52,8 @@ bool ShowPopup(Desktop& desktop, Toolkit& toolkit, const ThreadStatePtr& state, 
         if (!state) return fail(u"No thread state.");
         // Modal exactly for VARIANT_TRUE; 1 and every other value are modeless.
         const bool modal = state->request.ModalForm == -1;
-        auto popup = std::make_shared<frmPopup>(desktop, state);
+        auto popup = std::make_shared<frmPopup>(desktop, state, std::make_shared<ThreadRequest>(state),
+                                                std::make_shared<ClosedByRules>(state));
         PopupWindow* window = popup->Attach(toolkit);
         if (!window) return fail(u"The popup window could not be created.");
         if (!toolkit.Show(*window, modal)) return fail(u"The popup window could not be shown.");

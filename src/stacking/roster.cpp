@@ -51,6 +51,17 @@ void CollectTaggedWindow(ThreadState& state, Desktop& desktop, WindowHandle h) {
     BestEffort([&] { record.VisibleText = desktop.IsWindowVisible(h) ? u"1" : u"0"; });
 }
 
+int32_t CountTaggedWindows(Desktop& desktop) {
+    int32_t count = 0;
+    desktop.EnumWindows([&](WindowHandle h) {
+        BestEffort([&] {
+            if (IsIdentityTag(GetWindowTitle(desktop, h))) ++count;
+        });
+        return true;
+    });
+    return count;
+}
+
 void BuildSortedRoster(ThreadState& state) {
     state.strArray.clear();
     // WindowCount is the bound as last refreshed; never read past the list.

@@ -46,6 +46,9 @@ void BuildSortedRoster(ThreadState& state);
 // -1 when empty. Any other name changes nothing.
 void RefreshUpperBound(ThreadState& state, std::string_view name);
 
+// How many windows of every process carry a whole identity tag right now: the popups
+// standing in the column. A walk of its own, outside the thread's listing.
+int32_t CountTaggedWindows(Desktop& desktop);
 // A handle written by HandleText; nullopt for any other text.
 std::optional<WindowHandle> ParseHandleText(std::u16string_view text);
 

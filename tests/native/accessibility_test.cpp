@@ -7,6 +7,7 @@
 #include "platform/sim/popup_window.h"
 #include "platform/sim/world.h"
 #include "popup/accessibility.h"
+#include "popup/notification.h"
 #include "popup/show_popup.h"
 
 namespace nubelo {
@@ -117,6 +118,34 @@ TEST_F(AccessibilityTest, Announcer_AfterTheAnnouncementEachChangedTextRaisesIts
     }
     announcer.Announce(*p);
     EXPECT_EQ(p->Announcements().size(), 1u) << "a second announcement does nothing";
+}
+
+TEST_F(AccessibilityTest, Notification_ButtonsAreItsChildren_LiveTextsRaiseTheirChanges) {
+    auto n = Notification::Create(a.Desktop(), a.Toolkit(), a.State());
+    n->SetHeader(u"Update ready");
+    n->SetBody(u"Restart now?");
+    ASSERT_EQ(n->AddButton(u"&Restart", nullptr), Notification::AddButtonError::None);
+    ASSERT_EQ(n->AddButton(u"Later", nullptr), Notification::AddButtonError::None);
+    bool ok = false;
+    ASSERT_TRUE(a.Run([&] { ok = n->Show(nullptr); }) && ok);
+    sim::SimPopupWindow* p = a.Popups().back();
+    const std::vector<AccessibleButton> children = {
+        {Control::Exit, u"Close"}, {Control::Button1, u"Restart"}, {Control::Button2, u"Later"}};
+    EXPECT_EQ(p->Accessible().buttons, children) << "the buttons stand in for OK, named as they show";
+    ASSERT_TRUE(world.RunUntil([&] { return !a.State()->IsSlidingIn(); }, 5000));
+    ASSERT_EQ(p->Announcements().size(), 1u);
+
+    ASSERT_TRUE(a.Run([&] { n->SetHeader(u"Update installed"); }));
+    EXPECT_EQ(p->Accessible().name, u"Update installed");
+    EXPECT_EQ(p->AccessibleChanges(), std::vector<AccessibleChange>{AccessibleChange::Name});
+    ASSERT_TRUE(a.Run([&] { n->SetBody(u"Restart to finish."); }));
+    EXPECT_EQ(p->Accessible().description, u"Restart to finish.");
+    EXPECT_EQ(p->AccessibleChanges(),
+              (std::vector<AccessibleChange>{AccessibleChange::Name, AccessibleChange::Description}));
+
+    world.PostClick(p->HandleValue(), children[1].control);  // what the child's default action posts
+    world.Advance(0);
+    EXPECT_EQ(n->Result(), u"BUTTON1") << "the first button's child presses the first button";
 }
 
 }  // namespace

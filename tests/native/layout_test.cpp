@@ -141,6 +141,8 @@ public:
     void SetAccessibleContent(const AccessibleContent&) override {}
     void Announce(const std::u16string&) override {}
     void NotifyAccessibleChange(AccessibleChange) override {}
+    void SetProgressValue(int32_t) override {}
+    bool PointerOver() override { return false; }
 };
 
 TEST(Layout, LayoutPopup_WritesTheLayoutAndReadsTheIconValueEachRun) {

@@ -8,8 +8,9 @@
 #include "platform/popup_design.h"
 #include "platform/sim/popup_window.h"
 #include "platform/sim/world.h"
-#include "popup/frm_popup.h"
 #include "popup/manners.h"
+#include "popup/notification.h"
+#include "popup/show_popup.h"
 
 namespace nubelo {
 namespace {
@@ -108,71 +109,118 @@ TEST(Manners, ThemeColours_SystemTakesTheSystemsColoursAndHighContrastForcesIt) 
     }
 }
 
-// A popup with manners, shown on the simulated desktop as the notification
-// engine shows one.
-class MannersPopupTest : public ::testing::Test {
+// Notifications with manners on the simulated desktop.
+class MannersNotificationTest : public ::testing::Test {
 protected:
     sim::World world;
     sim::Thread& a = world.AddThread();
 
-    sim::SimPopupWindow* Show(PopupManners manners, int32_t seconds = 0) {
-        a.State()->request.DisplayTimeSeconds = seconds;
-        EXPECT_TRUE(a.Run([&] {
-            auto popup = std::make_shared<frmPopup>(a.Desktop(), a.State());
-            popup->SetManners(std::move(manners));
-            if (PopupWindow* w = popup->Attach(a.Toolkit())) a.Toolkit().Show(*w, false);
-        }));
+    std::shared_ptr<Notification> Make(int32_t priority = 0, std::u16string sound = u"", int32_t theme = 0) {
+        auto n = Notification::Create(a.Desktop(), a.Toolkit(), a.State());
+        n->SetHeader(u"Meeting in 5 minutes");
+        n->SetBody(u"Room 4.12");
+        n->SetDisplayTimeSeconds(60);
+        n->SetPriority(priority);
+        n->SetSound(std::move(sound));
+        n->SetTheme(theme);
+        return n;
+    }
+    sim::SimPopupWindow* Show(const std::shared_ptr<Notification>& n) {
+        bool ok = false;
+        EXPECT_TRUE(a.Run([&] { ok = n->Show(nullptr); }));
+        EXPECT_TRUE(ok);
         auto popups = a.Popups();
-        return popups.empty() ? nullptr : popups.back();
+        return n->State() == NotificationState::Shown && !popups.empty() ? popups.back() : nullptr;
     }
     void SettleSlide() { ASSERT_TRUE(world.RunUntil([&] { return !a.State()->IsSlidingIn(); }, 5000)); }
+    void CloseAll() {
+        for (sim::SimPopupWindow* p : a.Popups()) world.PostClose(p->HandleValue());
+        world.Advance(0);
+    }
 };
 
-TEST_F(MannersPopupTest, Sound_PlaysOnceWhenThePopupHasSlidIn) {
-    const SoundRequest chime{SoundRequest::Kind::Alias, u"SystemNotification"};
-    sim::SimPopupWindow* p = Show({Theme::Classic, chime});
+TEST_F(MannersNotificationTest, Busy_NormalWaitsQueuedUntilTheUserIsFree_HighShowsAtOnce) {
+    for (State busy : {State::Busy, State::RunningDirect3DFullScreen, State::PresentationMode, State::QuietTime}) {
+        world.SetUserNotificationState(busy);
+        auto normal = Make(0), unknown = Make(7), high = Make(1);
+        EXPECT_FALSE(Show(normal)) << "a normal notification is held back in state " << int(busy);
+        EXPECT_FALSE(Show(unknown)) << "an unknown priority acts as normal";
+        EXPECT_EQ(normal->State(), NotificationState::Queued) << "held back, it is queued";
+        EXPECT_TRUE(Show(high)) << "a high-priority notification shows at once in state " << int(busy);
+
+        const uint64_t queriesBefore = a.Counters().userStateQueries;
+        world.Advance(10000);
+        const uint64_t queries = a.Counters().userStateQueries - queriesBefore;
+        EXPECT_EQ(normal->State(), NotificationState::Queued) << "still held while the user is busy";
+        EXPECT_GE(queries, 5u) << "the shell is asked again at least every 2 s";
+        EXPECT_LE(queries, 20u) << "and no more than twice a second";
+
+        world.SetUserNotificationState(State::AcceptsNotifications);
+        ASSERT_TRUE(world.RunUntil([&] { return normal->State() == NotificationState::Shown; }, 2000))
+            << "it shows within 2 s once the user is free";
+        ASSERT_TRUE(world.RunUntil([&] { return unknown->State() == NotificationState::Shown; }, 2000));
+        SettleSlide();
+        CloseAll();
+    }
+}
+
+TEST_F(MannersNotificationTest, Busy_AppAndNotPresentDoNotHoldBack) {
+    for (State free : {State::App, State::NotPresent, State::AcceptsNotifications}) {
+        world.SetUserNotificationState(free);
+        auto n = Make(0);
+        EXPECT_TRUE(Show(n)) << "shown at once in state " << int(free);
+        CloseAll();
+    }
+}
+
+TEST_F(MannersNotificationTest, Sound_PlaysOnceWhenThePopupHasSlidIn) {
+    auto n = Make(0, u"SystemNotification");
+    sim::SimPopupWindow* p = Show(n);
     ASSERT_TRUE(p);
     EXPECT_TRUE(world.Sounds().empty()) << "no sound while the popup slides in";
     SettleSlide();
     ASSERT_EQ(world.Sounds().size(), 1u) << "the sound plays when the popup has slid in";
-    EXPECT_EQ(world.Sounds()[0].sound, chime);
+    EXPECT_EQ(world.Sounds()[0].sound, (SoundRequest{SoundRequest::Kind::Alias, u"SystemNotification"}));
     EXPECT_EQ(world.Sounds()[0].atMs, p->AnnouncedAtMs()) << "with the announcement";
     world.Advance(3000);
     EXPECT_EQ(world.Sounds().size(), 1u) << "once";
 }
 
-TEST_F(MannersPopupTest, Sound_MutedUnlessTheShellAcceptsNotifications_NoneWithoutASetting) {
-    const SoundRequest chime{SoundRequest::Kind::File, u"C:\\chime.wav"};
+TEST_F(MannersNotificationTest, Sound_MutedUnlessTheShellAcceptsNotifications_NoneWithoutASetting) {
     for (State state : {State::Busy, State::PresentationMode, State::App, State::NotPresent}) {
         world.SetUserNotificationState(state);
-        // Shown whatever the state, as a high-priority notification is.
-        sim::SimPopupWindow* p = Show({Theme::Classic, chime}, 60);
+        sim::SimPopupWindow* p = Show(Make(1, u"C:\\chime.wav"));  // high: shown whatever the state
+        ASSERT_TRUE(p);
         SettleSlide();
         EXPECT_EQ(p->Announcements().size(), 1u) << "the popup itself still arrives";
         EXPECT_TRUE(world.Sounds().empty()) << "no sound in state " << int(state);
-        world.PostClose(p->HandleValue());
-        world.Advance(0);
+        CloseAll();
     }
     world.SetUserNotificationState(State::AcceptsNotifications);
-    Show({Theme::Classic, std::nullopt});
+    Show(Make(0, u""));
+    Show(Make(0, std::u16string(1 << 20, u'x')));
     SettleSlide();
-    EXPECT_TRUE(world.Sounds().empty()) << "no Sound setting, no sound";
+    EXPECT_TRUE(world.Sounds().empty()) << "no sound for an empty or a 1 MiB Sound";
 }
 
-TEST_F(MannersPopupTest, Theme_DrawsInTheSystemsColoursAndFollowsHighContrast) {
+TEST_F(MannersNotificationTest, Theme_DrawsInTheSystemsColoursAndFollowsHighContrast) {
     SystemColours system{0x202020, 0xE0E0E0, 0x00C0FF, 0x000000, false};
     world.SetSystemColours(system);
-    sim::SimPopupWindow* classic = Show({Theme::Classic, std::nullopt});
-    sim::SimPopupWindow* themed = Show({Theme::System, std::nullopt});
-    ASSERT_TRUE(classic && themed);
+    sim::SimPopupWindow* classic = Show(Make(0, u"", 0));
+    sim::SimPopupWindow* unknown = Show(Make(0, u"", 5));
+    sim::SimPopupWindow* themed = Show(Make(0, u"", 1));
+    bool shown = false;
+    ASSERT_TRUE(a.Run([&] { shown = ShowPopup(a.Desktop(), a.Toolkit(), a.State(), nullptr); }) && shown);
+    sim::SimPopupWindow* display = a.Popups().back();
+    ASSERT_TRUE(classic && unknown && themed && display);
     auto colours = [](const sim::SimPopupWindow* p) {
         return ThemeColours{p->ControlOf(Control::Panel).colour, p->ControlOf(Control::Header).colour,
                             p->ControlOf(Control::Body).colour, p->ControlOf(Control::Border).colour};
     };
-    const ThemeColours designed{design::Of(Control::Panel).colour, design::Of(Control::Header).colour,
-                                design::Of(Control::Body).colour, design::Of(Control::Border).colour};
+    const ThemeColours designed = colours(display);
     const ThemeColours systemColours{0x202020, 0xE0E0E0, 0xE0E0E0, 0x00C0FF};
-    EXPECT_EQ(colours(classic), designed) << "a classic notification keeps the colours it was made with";
+    EXPECT_EQ(colours(classic), designed) << "a classic notification has Display's colours";
+    EXPECT_EQ(colours(unknown), designed) << "an unknown theme acts as classic";
     EXPECT_EQ(colours(themed), systemColours) << "a system one draws in the system's colours";
     const TwipsRect bodyBefore = classic->ControlOf(Control::Body).rect;
 
@@ -181,9 +229,9 @@ TEST_F(MannersPopupTest, Theme_DrawsInTheSystemsColoursAndFollowsHighContrast) {
     world.Advance(0);
     EXPECT_EQ(colours(classic), systemColours) << "high contrast draws every notification as system";
     EXPECT_EQ(classic->ControlOf(Control::Body).rect, bodyBefore) << "the layout does not change";
+    EXPECT_EQ(colours(display), designed) << "Display's look stays as it is";
 
     system.highContrast = false;
-    system.buttonText = 0x000000;
     world.SetSystemColours(system);
     world.Advance(0);
     EXPECT_EQ(colours(themed), systemColours);

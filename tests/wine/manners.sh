@@ -44,7 +44,7 @@ theme)
     echo "ok - and its frame the system's highlight colour ($HIGHLIGHT_RGB)"
     run close "${tool[@]}" close 60
     finish host 60
-    expect host 'CLOSEDBY=OKCLICK' "the themed popup closes as any untimed one"
+    expect host 'RESULT=EVICTED' "the themed notification closes as any other asked to from outside"
     ;;
 *)
     fail "unknown case $1"

@@ -6,8 +6,8 @@
 //   manners_host state              prints the shell's answer, as the popups see it
 //   manners_host sounds FOLDER      starts the awkward sounds, each with its name,
 //                                   then checks that the thread still pumps
-//   manners_host theme TIMEOUT      shows a "system" theme popup, prints the
-//                                   system's colours and waits until it is closed
+//   manners_host theme TIMEOUT      shows a "system" theme notification, prints
+//                                   the system's colours and waits until it has closed
 //
 // Every wait polls with a bound and exits 2 when it runs out.
 #include <windows.h>
@@ -19,8 +19,8 @@
 
 #include "host_support.h"
 #include "platform/win32/win32_platform.h"
-#include "popup/frm_popup.h"
 #include "popup/manners.h"
+#include "popup/notification.h"
 
 namespace nubelo {
 namespace {
@@ -107,20 +107,17 @@ std::string Rgb(COLORREF c) {
 }
 
 int ShowThemed(DWORD timeoutMs) {
-    auto state = std::make_shared<ThreadState>();
-    state->request.Header = u"System colours";
-    state->request.Body = u"Panel, text and frame";
-    state->request.DisplayTimeSeconds = 0;
-    auto popup = std::make_shared<frmPopup>(win32::SharedDesktop(), state);
-    popup->SetManners({Theme::System, std::nullopt});
-    PopupWindow* window = popup->Attach(win32::SharedToolkit());
-    if (!window || !win32::SharedToolkit().Show(*window, false)) return host::Line("NOT-SHOWN"), 3;
-    popup.reset();  // the window holds it from here
+    auto n = Notification::Create(win32::SharedDesktop(), win32::SharedToolkit(), std::make_shared<ThreadState>());
+    n->SetHeader(u"System colours");
+    n->SetBody(u"Panel, text and frame");
+    n->SetTheme(1);
+    std::u16string error;
+    if (!n->Show(&error)) return host::Line("NOT-SHOWN"), 3;
     host::Line("WINDOW-COLOUR=%s", Rgb(GetSysColor(COLOR_WINDOW)).c_str());
     host::Line("TEXT-COLOUR=%s", Rgb(GetSysColor(COLOR_WINDOWTEXT)).c_str());
     host::Line("HIGHLIGHT-COLOUR=%s", Rgb(GetSysColor(COLOR_HIGHLIGHT)).c_str());
-    if (!host::PumpUntilNoWindows(timeoutMs)) return host::Line("TIMEOUT"), 2;
-    host::Line("CLOSEDBY=%s", host::Utf8(std::wstring(state->ClosedBy.begin(), state->ClosedBy.end())).c_str());
+    if (!n->Wait(timeoutMs)) return host::Line("TIMEOUT"), 2;
+    host::Line("RESULT=%s", host::Utf8(std::wstring(n->Result().begin(), n->Result().end())).c_str());
     return 0;
 }
 

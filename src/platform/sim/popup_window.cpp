@@ -28,6 +28,7 @@ SimPopupWindow::SimPopupWindow(World& world, Thread& owner, WindowHandle handle,
         c.rect = d.rect;
         c.text = d.text ? d.text : u"";
         c.colour = d.colour;
+        c.visible = d.visible;
         if (d.pictureWidth > 0)
             c.picture = std::make_shared<SimPicture>(DesignPictureName(d.control), d.pictureWidth,
                                                      d.pictureHeight);
@@ -242,5 +243,9 @@ void SimPopupWindow::Announce(const std::u16string& text) {
     announcements_.push_back(text);
     announcedAtMs_ = world_.Now();
 }
+
+void SimPopupWindow::SetProgressValue(int32_t percent) { controls_[static_cast<int>(Control::Progress)].value = percent; }
+
+bool SimPopupWindow::PointerOver() { return !destroyed_ && world_.WindowUnderPointer() == handle_; }
 
 }  // namespace nubelo::sim

@@ -21,6 +21,7 @@ struct ControlState {
     std::u16string text;
     uint32_t colour = 0;
     PictureRef picture;
+    int32_t value = 0;  // the progress bar's
 };
 
 struct TimerState {
@@ -65,6 +66,8 @@ public:
     void SetAccessibleContent(const AccessibleContent& content) override { accessible_ = content; }
     void Announce(const std::u16string& text) override;
     void NotifyAccessibleChange(AccessibleChange change) override { accessibleChanges_.push_back(change); }
+    void SetProgressValue(int32_t percent) override;
+    bool PointerOver() override;
 
     // Inspection.
     Thread& Owner() const { return owner_; }
@@ -106,7 +109,7 @@ private:
     Thread& owner_;
     WindowHandle handle_;
     std::shared_ptr<PopupEvents> events_;
-    std::array<ControlState, 8> controls_{};
+    std::array<ControlState, kControlCount> controls_{};
     std::array<TimerState, 5> timers_{};
     uint32_t backColor_;
     std::u16string lastTitle_;

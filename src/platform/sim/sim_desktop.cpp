@@ -184,6 +184,47 @@ std::u16string ThreadDesktop::LookupFileName(const std::u16string& path) {
 
 PictureRef ThreadDesktop::LoadPicture(const std::u16string& path) { return world_.files_.LoadPicture(path); }
 
+// --- the thread's own timers -------------------------------------------------------
+
+namespace {
+class SimThreadTimer final : public ThreadTimer {
+public:
+    SimThreadTimer(World& world, std::vector<Thread::TimerOfThread*>& list, uint64_t periodMs,
+                   std::function<void()> tick, uint64_t now, uint64_t seq)
+        : list_(list) {
+        (void)world;
+        timer_.periodMs = periodMs;
+        timer_.due = now + periodMs;
+        timer_.seq = seq;
+        timer_.tick = std::move(tick);
+        list_.push_back(&timer_);
+    }
+    ~SimThreadTimer() override { list_.erase(std::remove(list_.begin(), list_.end(), &timer_), list_.end()); }
+
+private:
+    std::vector<Thread::TimerOfThread*>& list_;
+    Thread::TimerOfThread timer_;
+};
+}  // namespace
+
+std::unique_ptr<ThreadTimer> ThreadToolkit::StartThreadTimer(uint64_t periodMs, std::function<void()> tick) {
+    if (thread_.process().Killed()) return nullptr;
+    return std::make_unique<SimThreadTimer>(world_, thread_.threadTimers_, periodMs, std::move(tick), world_.Now(),
+                                            world_.NextSeq());
+}
+
+bool ThreadToolkit::RunUntil(const std::function<bool()>& done, int64_t timeoutMs) {
+    if (World::Current() != &thread_)
+        throw std::logic_error("sim: a message loop must run on its simulated thread (use Thread::Post)");
+    if (done()) return true;
+    bool timedOut = false;
+    // The loop wakes at its deadline even when nothing else is due then.
+    std::unique_ptr<ThreadTimer> deadline;
+    if (timeoutMs >= 0) deadline = StartThreadTimer(uint64_t(timeoutMs), [&] { timedOut = true; });
+    world_.Pump(thread_, [&] { return timedOut || done(); });
+    return done();
+}
+
 // --- toolkit ------------------------------------------------------------------------
 
 PopupWindow* ThreadToolkit::CreatePopupWindow(std::shared_ptr<PopupEvents> events) {

@@ -53,6 +53,8 @@ public:
     ThreadToolkit(World& world, Thread& thread) : world_(world), thread_(thread) {}
     PopupWindow* CreatePopupWindow(std::shared_ptr<PopupEvents> events) override;
     bool Show(PopupWindow& window, bool modal) override;
+    std::unique_ptr<ThreadTimer> StartThreadTimer(uint64_t periodMs, std::function<void()> tick) override;
+    bool RunUntil(const std::function<bool()>& done, int64_t timeoutMs) override;
 
 private:
     World& world_;

@@ -172,6 +172,8 @@ std::optional<World::Candidate> World::NextCandidate(const Thread* excluding) co
         case Thread::RunState::Pumping:
             if (!t.queue_.empty())
                 consider({std::max(t.queue_.front().due, now_), 0, t.queue_.front().seq, &t});
+            for (auto* tt : t.threadTimers_)
+                consider({std::max(tt->due, now_), 1, tt->seq, &t, nullptr, TimerId::Display, tt});
             for (auto* p : t.popups_) {
                 if (p->Destroyed()) continue;
                 for (int i = 0; i < int(p->timers_.size()); ++i) {
@@ -192,7 +194,10 @@ void World::RunCandidate(const Candidate& c) {
     Thread& t = *c.thread;
     if (t.run_ == Thread::RunState::Pumping) {
         t.handed_ = {};
-        if (c.window) {
+        if (c.threadTimer) {
+            t.handed_.kind = Thread::Handed::ThreadTimer;
+            t.handed_.threadTimer = c.threadTimer;
+        } else if (c.window) {
             t.handed_.kind = Thread::Handed::Timer;
             t.handed_.window = c.window;
             t.handed_.timer = c.timer;
@@ -249,6 +254,8 @@ void World::Dispatch(Thread& t) {
     try {
         if (h.kind == Thread::Handed::Timer) {
             h.window->FireTimer(h.timer);
+        } else if (h.kind == Thread::Handed::ThreadTimer) {
+            FireThreadTimer(t, h.threadTimer);
         } else if (h.kind == Thread::Handed::Message && !t.queue_.empty()) {
             Thread::Message m = std::move(t.queue_.front());
             t.queue_.pop_front();
@@ -448,6 +455,36 @@ void World::PostClose(WindowHandle h) {
         m.window = h;
         Post(*r->owner, std::move(m));
     }
+}
+
+void World::FireThreadTimer(Thread& t, Thread::TimerOfThread* timer) {
+    auto live = [&] {
+        return std::find(t.threadTimers_.begin(), t.threadTimers_.end(), timer) != t.threadTimers_.end();
+    };
+    if (!live()) return;  // stopped after it was handed over
+    const uint64_t now = now_;
+    timer->due += timer->periodMs;
+    if (timer->due <= now) timer->due = now + (timer->periodMs ? timer->periodMs : 1);
+    timer->seq = NextSeq();
+    const std::function<void()> tick = timer->tick;  // the tick may stop its own timer
+    tick();
+}
+
+void World::MovePointer(int x, int y) {
+    pointer_ = Point{x, y};
+    if (WindowHandle h = WindowUnderPointer()) PostPointerMove(h, Control::Panel);
+}
+
+WindowHandle World::WindowUnderPointer() const {
+    if (!pointer_) return 0;
+    for (WindowHandle h : zorder_) {
+        const Record* r = Find(h);
+        if (!r || !r->visible) continue;
+        if (pointer_->x >= r->rect.left && pointer_->x < r->rect.right && pointer_->y >= r->rect.top &&
+            pointer_->y < r->rect.bottom)
+            return h;
+    }
+    return 0;
 }
 
 PictureRef World::StockPicture(const std::string& key) const {

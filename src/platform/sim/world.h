@@ -161,6 +161,13 @@ public:
     bool Hung() const { return hung_; }
     // The live popup windows of this thread, oldest first.
     std::vector<SimPopupWindow*> Popups() const;
+    // How many ThreadTimers of this thread are running.
+    size_t ThreadTimers() const { return threadTimers_.size(); }
+
+    struct TimerOfThread {  // a ThreadTimer's schedule
+        uint64_t periodMs = 0, due = 0, seq = 0;
+        std::function<void()> tick;
+    };
 
 private:
     friend class World;
@@ -180,9 +187,10 @@ private:
         uint64_t seq = 0;
     };
     struct Handed {  // what the driver gives the thread when it passes the baton
-        enum { None, Message, Timer } kind = None;
+        enum { None, Message, Timer, ThreadTimer } kind = None;
         SimPopupWindow* window = nullptr;
         TimerId timer = TimerId::Display;
+        TimerOfThread* threadTimer = nullptr;
     };
 
     World& world_;
@@ -201,6 +209,7 @@ private:
     std::deque<Message> queue_;
     Handed handed_;
     std::vector<SimPopupWindow*> popups_;  // every popup window it created
+    std::vector<TimerOfThread*> threadTimers_;  // the live ThreadTimers
     std::vector<std::shared_ptr<PopupEvents>> released_;  // freed after dispatch
     std::condition_variable cv_;
     std::thread worker_;
@@ -275,6 +284,15 @@ public:
     void PostPointerMove(WindowHandle h, Control control);
     void PostClose(WindowHandle h);  // as if from another process
 
+    // --- the pointer ------------------------------------------------------
+    // Moves the pointer to a screen pixel; the visible window topmost there
+    // hears a pointer move (Control::Panel) when its owner next pumps.
+    void MovePointer(int x, int y);
+    // Takes the pointer off every window (no event: a leave may be missed).
+    void PointerAway() { pointer_.reset(); }
+    // The visible window topmost under the pointer; 0 for none.
+    WindowHandle WindowUnderPointer() const;
+
     // --- files and registry -----------------------------------------------
     FileSystem& Files() { return files_; }
     void SetInstallationPath(std::optional<std::u16string> value) { installationPath_ = std::move(value); }
@@ -328,6 +346,7 @@ private:
         Thread* thread = nullptr;
         SimPopupWindow* window = nullptr;  // timers only
         TimerId timer = TimerId::Display;
+        Thread::TimerOfThread* threadTimer = nullptr;  // thread timers only
         bool operator<(const Candidate& o) const;
     };
 
@@ -351,6 +370,7 @@ private:
     void Dispatch(Thread& t);
     void SleepOn(Thread& t, uint64_t ms);
     void MaybeYield(Thread& t);            // let same-moment work of others run
+    void FireThreadTimer(Thread& t, Thread::TimerOfThread* timer);
     void RecordError(const std::string& what) { errors_.push_back(what); }
 
     std::mutex mu_;
@@ -375,6 +395,8 @@ private:
     UserNotificationState userState_ = UserNotificationState::AcceptsNotifications;
     SystemColours colours_;
     std::vector<PlayedSound> sounds_;
+    struct Point { int x = 0, y = 0; };
+    std::optional<Point> pointer_;
 
     // The destructor stops the threads first, then frees the popup windows
     // (whose behaviour refers to its thread's desktop), then the rest.

@@ -16,6 +16,7 @@ PopupControls::PopupControls() {
         c.rect = d.rect;
         c.text = d.text ? d.text : u"";
         c.colour = d.colour;
+        c.visible = d.visible;
     }
     // The panel and the header follow the system's colours.
     (*this)[Control::Panel].colour = ::GetSysColor(COLOR_WINDOW);

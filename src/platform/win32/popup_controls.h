@@ -20,16 +20,19 @@ struct ControlState {
     std::u16string text;  // labels
     uint32_t colour = 0;  // 0x00BBGGRR: text of labels, the frame, the panel's fill
     PictureRef picture;   // images
+    int32_t value = 0;    // the progress bar, 0 to 100
 };
 
 // The panel's controls in drawing order, later on top (the OK image also
 // comes back over the body label where the two overlap).
-inline constexpr Control kPanelDrawOrder[] = {Control::Ok, Control::Icon, Control::Header, Control::Exit,
-                                              Control::Body};
+inline constexpr Control kPanelDrawOrder[] = {Control::Ok,      Control::Icon,    Control::Header,
+                                              Control::Exit,    Control::Body,    Control::Button1,
+                                              Control::Button2, Control::Button3, Control::Progress};
 
 inline bool OnPanel(Control c) { return c != Control::Form && c != Control::Border && c != Control::Panel; }
 inline bool IsLabel(Control c) { return c == Control::Header || c == Control::Body; }
 inline bool IsImage(Control c) { return c == Control::Ok || c == Control::Icon || c == Control::Exit; }
+inline bool IsButton(Control c) { return c == Control::Button1 || c == Control::Button2 || c == Control::Button3; }
 
 class PopupControls {
 public:
@@ -52,7 +55,7 @@ public:
     Control HitTest(POINT client) const;
 
 private:
-    std::array<ControlState, 8> controls_;
+    std::array<ControlState, kControlCount> controls_;
 };
 
 }  // namespace nubelo::win32

@@ -53,10 +53,46 @@ void DrawImage(HDC dc, const RECT& r, const ControlState& image) {
     DrawPicture(dc, image.picture.get(), r.left, r.top);
 }
 
+// A push button in the system's look, its caption centred on one line and
+// cut at its edges; pushed while the pointer holds it down.
+void DrawButton(HDC dc, const RECT& r, const ControlState& button, HFONT font, bool pushed) {
+    RECT face = r;
+    ::DrawFrameControl(dc, &face, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+    if (button.text.empty()) return;
+    ScopedSavedDc saved(dc);
+    RECT box = r;
+    ::InflateRect(&box, -2, -2);
+    if (pushed) ::OffsetRect(&box, 1, 1);
+    ::IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
+    if (font) ::SelectObject(dc, font);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
+    const int length = int(std::min<size_t>(button.text.size(), INT_MAX));
+    ::DrawTextW(dc, reinterpret_cast<const wchar_t*>(button.text.data()), length, &box,
+                DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
+
+// The progress bar: a sunken track with the done part filled from the left.
+void DrawBar(HDC dc, const RECT& r, const ControlState& bar) {
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    Fill(dc, r, ::GetSysColor(COLOR_BTNSHADOW));
+    RECT track = r;
+    ::InflateRect(&track, -1, -1);
+    if (track.right <= track.left || track.bottom <= track.top) return;
+    Fill(dc, track, ::GetSysColor(COLOR_BTNFACE));
+    const LONG width = track.right - track.left;
+    const LONG done = LONG((int64_t(width) * std::clamp<int32_t>(bar.value, 0, 100) + 50) / 100);
+    if (done > 0) Fill(dc, {track.left, track.top, track.left + done, track.bottom}, bar.colour);
+}
+
 void DrawPanelControl(HDC dc, Control c, const ControlState& state, const RECT& r, const PaintStyle& style) {
     if (!state.visible) return;
     if (IsLabel(c)) {
         DrawLabel(dc, r, state, c == Control::Header ? style.headerFont : style.bodyFont);
+    } else if (IsButton(c)) {
+        DrawButton(dc, r, state, style.bodyFont, style.pressed == c);
+    } else if (c == Control::Progress) {
+        DrawBar(dc, r, state);
     } else {
         DrawImage(dc, r, state);
     }

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 #include "platform/desktop.h"
 #include "platform/win32/popup_controls.h"
 #include "platform/win32/unique_handle.h"
@@ -16,6 +18,7 @@ struct PaintStyle {
     const Picture* backgroundPicture;  // drawn at the top-left corner, may be null
     HFONT headerFont;
     HFONT bodyFont;
+    std::optional<Control> pressed;  // the button held down, drawn pushed
 };
 
 // The popup's picture, drawn once per change of its content and copied to

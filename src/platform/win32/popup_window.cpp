@@ -271,7 +271,7 @@ void Win32PopupWindow::SetControlVisible(Control control, bool visible) {
 }
 
 void Win32PopupWindow::SetLabelText(Control label, const std::u16string& text) {
-    if (!IsLabel(label)) return;
+    if (!IsLabel(label) && !IsButton(label)) return;
     controls_[label].text = text;
     Invalidate();
 }
@@ -309,6 +309,11 @@ PictureRef Win32PopupWindow::StockPicture(const std::string& key) {
     return picture;
 }
 
+void Win32PopupWindow::SetProgressValue(int32_t percent) {
+    controls_[Control::Progress].value = std::clamp<int32_t>(percent, 0, 100);
+    Invalidate();
+}
+
 // ---------------------------------------------------------------- timers
 
 void Win32PopupWindow::SetTimer(TimerId timer, uint64_t periodMs, bool enabled) {
@@ -342,12 +347,14 @@ void Win32PopupWindow::OnTimerMessage(UINT_PTR id) {
 
 void Win32PopupWindow::OnButtonDown(POINT at) {
     pressed_ = controls_.HitTest(at);
+    if (IsButton(*pressed_)) Invalidate();  // drawn pushed while held
     ::SetCapture(hwnd_);
 }
 
 void Win32PopupWindow::OnButtonUp(POINT at) {
     const std::optional<Control> pressed = pressed_;
     pressed_.reset();
+    if (pressed && IsButton(*pressed)) Invalidate();
     if (::GetCapture() == hwnd_) ::ReleaseCapture();
     // A click is a press and a release on the same control.
     if (!pressed || controls_.HitTest(at) != *pressed) return;
@@ -358,6 +365,12 @@ void Win32PopupWindow::OnButtonUp(POINT at) {
 void Win32PopupWindow::Press(Control control) {
     if (closing_) return;
     Raise([control](PopupEvents& e) { e.OnClick(control); });
+}
+
+bool Win32PopupWindow::PointerOver() {
+    POINT at{};
+    if (!hwnd_ || !::GetCursorPos(&at)) return false;
+    return ::WindowFromPoint(at) == hwnd_;
 }
 
 bool Win32PopupWindow::PointerOverExit() const {
@@ -394,7 +407,7 @@ void Win32PopupWindow::Invalidate() {
 void Win32PopupWindow::Paint() {
     PaintScope paint(hwnd_);
     if (!paint.dc()) return;
-    const PaintStyle style{backColor_, backgroundPicture_.get(), headerFont_.get(), bodyFont_.get()};
+    const PaintStyle style{backColor_, backgroundPicture_.get(), headerFont_.get(), bodyFont_.get(), pressed_};
     canvas_.Paint(paint.dc(), hwnd_, paint.area(), style, controls_);
 }
 
@@ -449,10 +462,13 @@ LRESULT Win32PopupWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_CAPTURECHANGED:
         if (reinterpret_cast<HWND>(lParam) != hwnd) pressed_.reset();
         return 0;
-    case WM_MOUSEMOVE:
-        if (controls_.HitTest({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}) == Control::Exit)
-            Raise([](PopupEvents& e) { e.OnPointerMove(Control::Exit); });
+    case WM_MOUSEMOVE: {
+        // Every move is heard: over the close image the popup sets the hand,
+        // anywhere a notification that pauses on hover stops its countdown.
+        const Control over = controls_.HitTest({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        Raise([over](PopupEvents& e) { e.OnPointerMove(over); });
         return 0;
+    }
     case WM_SETCURSOR:
         // Over the close image the popup has set the hand: keep it.
         if (LOWORD(lParam) == HTCLIENT && PointerOverExit()) return TRUE;
@@ -470,7 +486,7 @@ LRESULT Win32PopupWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         break;
     case kPressControlMessage: {
         const Control control = static_cast<Control>(wParam);
-        if (IsImage(control) && controls_[control].visible) Press(control);
+        if ((IsImage(control) || IsButton(control)) && controls_[control].visible) Press(control);
         return 0;
     }
     case WM_DESTROY:

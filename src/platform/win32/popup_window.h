@@ -76,6 +76,8 @@ public:
     void SetAccessibleContent(const AccessibleContent& content) override;
     void Announce(const std::u16string& text) override;
     void NotifyAccessibleChange(AccessibleChange change) override;
+    void SetProgressValue(int32_t percent) override;
+    bool PointerOver() override;
 
 private:
     void RunModalLoop();

@@ -23,6 +23,9 @@ Toolkit& SharedToolkit();
 // module must not be unloaded while any does. A window counts from its first
 // message to its last (or to its release at its thread's end).
 long LivePopupWindows();
+// How many thread timers (their message-only windows) exist right now; the
+// module must not be unloaded while any does either.
+long LiveThreadTimers();
 void PopupWindowCreated();
 void PopupWindowGone();
 

@@ -1,6 +1,7 @@
 #include "platform/win32/win32_toolkit.h"
 
 #include "platform/win32/popup_window.h"
+#include "platform/win32/thread_timer.h"
 
 namespace nubelo::win32 {
 
@@ -15,6 +16,14 @@ PopupWindow* Win32Toolkit::CreatePopupWindow(std::shared_ptr<PopupEvents> events
 bool Win32Toolkit::Show(PopupWindow& window, bool modal) {
     auto* popup = dynamic_cast<Win32PopupWindow*>(&window);
     return popup && popup->ShowFirst(modal);
+}
+
+std::unique_ptr<ThreadTimer> Win32Toolkit::StartThreadTimer(uint64_t periodMs, std::function<void()> tick) {
+    return StartMessageOnlyTimer(periodMs, std::move(tick));
+}
+
+bool Win32Toolkit::RunUntil(const std::function<bool()>& done, int64_t timeoutMs) {
+    return RunMessageLoopUntil(done, timeoutMs);
 }
 
 }  // namespace nubelo::win32

@@ -11,6 +11,8 @@ class Win32Toolkit final : public Toolkit {
 public:
     PopupWindow* CreatePopupWindow(std::shared_ptr<PopupEvents> events) override;
     bool Show(PopupWindow& window, bool modal) override;
+    std::unique_ptr<ThreadTimer> StartThreadTimer(uint64_t periodMs, std::function<void()> tick) override;
+    bool RunUntil(const std::function<bool()>& done, int64_t timeoutMs) override;
 };
 
 }  // namespace nubelo::win32

@@ -1,0 +1,280 @@
+#include "popup/notification.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "core/best_effort.h"
+#include "popup/frm_popup.h"
+#include "popup/manners.h"
+#include "popup/notification_queue.h"
+#include "popup/popup_client.h"
+
+namespace nubelo {
+
+std::u16string_view StateText(NotificationState state) {
+    switch (state) {
+    case NotificationState::New: return u"new";
+    case NotificationState::Queued: return u"queued";
+    case NotificationState::Shown: return u"shown";
+    case NotificationState::Closed: return u"closed";
+    }
+    return u"";
+}
+
+namespace {
+
+// One notification: its own request for its popup, its own result, and its
+// listener. Its popup reads it as the source and reports to it as the
+// outcome; while the popup lives (or the queue holds it) they keep it alive.
+class NotificationEngine final : public Notification,
+                                 public PopupSource,
+                                 public PopupOutcome,
+                                 public WaitingForRoom {
+public:
+    NotificationEngine(Desktop& desktop, Toolkit& toolkit, ThreadStatePtr state)
+        : desktop_(desktop), toolkit_(toolkit), state_(std::move(state)) {}
+
+    const NotificationSettings& Settings() const override { return settings_; }
+
+    void SetIcon(int16_t icon) override {
+        settings_.Icon = icon;
+        Live([&](frmPopup& p) {
+            request_.Icon = icon;
+            p.RefreshIcon();
+        });
+    }
+    void SetIconFile(std::u16string path) override {
+        settings_.IconFile = std::move(path);
+        Live([&](frmPopup& p) {
+            options_.iconFile = settings_.IconFile;
+        options_.manners = PopupManners{ThemeFrom(settings_.Theme), SoundFor(settings_.Sound)};
+            p.RefreshIcon();
+        });
+    }
+    void SetHeader(std::u16string text) override {
+        settings_.Header = std::move(text);
+        Live([&](frmPopup& p) {
+            request_.Header = settings_.Header;
+            p.RefreshTexts();
+        });
+    }
+    void SetBody(std::u16string text) override {
+        settings_.Body = std::move(text);
+        Live([&](frmPopup& p) {
+            request_.Body = settings_.Body;
+            p.RefreshTexts();
+        });
+    }
+    void SetProgress(int32_t percent) override {
+        settings_.Progress = std::clamp<int32_t>(percent, kNoProgress, 100);
+        Live([&](frmPopup& p) {
+            options_.progress = settings_.Progress;
+            p.RefreshProgress();
+        });
+    }
+    void SetDisplayTimeSeconds(int32_t seconds) override { settings_.DisplayTimeSeconds = seconds; }
+    void SetPopupWidth(int32_t twips) override { settings_.PopupWidth = twips; }
+    void SetPopupHeight(int32_t twips) override { settings_.PopupHeight = twips; }
+    void SetTransparencyLevel(int16_t level) override { settings_.TransparencyLevel = level; }
+    void SetPauseOnHover(bool pause) override { settings_.PauseOnHover = pause; }
+    void SetWaitForRoom(bool wait) override { settings_.WaitForRoom = wait; }
+    void SetPriority(int32_t priority) override { settings_.Priority = priority; }
+    void SetSound(std::u16string sound) override { settings_.Sound = std::move(sound); }
+    void SetTheme(int32_t theme) override { settings_.Theme = theme; }
+
+    AddButtonError AddButton(const std::u16string& caption, int32_t* index) override {
+        if (state_now_ != NotificationState::New) return AddButtonError::NotNew;
+        if (caption.empty()) return AddButtonError::EmptyCaption;
+        if (settings_.Buttons.size() >= size_t(kMaxButtons)) return AddButtonError::TooMany;
+        settings_.Buttons.push_back(caption);
+        if (index) *index = int32_t(settings_.Buttons.size());
+        return AddButtonError::None;
+    }
+
+    bool Show(std::u16string* error) override {
+        auto fail = [&](std::u16string_view why) {
+            if (error) *error = why;
+            return false;
+        };
+        switch (state_now_) {
+        case NotificationState::Queued: return fail(u"The notification is already waiting for room to show.");
+        case NotificationState::Shown: return fail(u"The notification is already shown.");
+        case NotificationState::Closed: return fail(u"The notification has closed; a new one must be made to show again.");
+        case NotificationState::New: break;
+        }
+        try {
+            // A failing or missing query counts as a user who takes notifications.
+            const bool userBusy = WaitsForUser() && HoldsBack(desktop_.QueryUserNotificationState());
+            if (settings_.WaitForRoom || userBusy) {
+                NotificationQueue& queue = NotificationQueue::Of(*state_, desktop_, toolkit_);
+                if (userBusy || queue.MustWait()) {
+                    if (!queue.Push(Self<WaitingForRoom>()))
+                        return fail(u"The notification could not wait for room: no timer is left.");
+                    if (userBusy) queue.HeardUserBusy();
+                    state_now_ = NotificationState::Queued;
+                    return true;
+                }
+            }
+            std::u16string why;
+            if (!Load(&why)) return fail(why);
+            return true;
+        } catch (const std::exception&) {
+            return fail(u"The notification could not be shown: out of memory.");
+        }
+    }
+
+    void Close() override {
+        auto keep = shared_from_this();
+        if (state_now_ == NotificationState::Queued) {
+            if (state_->notificationQueue) state_->notificationQueue->Remove(this);
+            result_ = kClosedByHost;
+            End();
+            return;
+        }
+        if (state_now_ != NotificationState::Shown) return;
+        if (chosen_.empty()) chosen_ = kClosedByHost;
+        std::shared_ptr<frmPopup> popup = popup_.lock();
+        if (popup && popup->Window()) BestEffort([&] { popup->Window()->Close(); });
+        // A window that went without telling (or never existed) ends here.
+        if (state_now_ != NotificationState::Closed) {
+            result_ = chosen_;
+            End();
+        }
+    }
+
+    bool Wait(int64_t timeoutMs) override {
+        if (state_now_ == NotificationState::New) return false;
+        auto keep = shared_from_this();
+        return toolkit_.RunUntil([this] { return state_now_ == NotificationState::Closed; }, timeoutMs);
+    }
+
+    NotificationState State() const override { return state_now_; }
+    const std::u16string& Result() const override {
+        static const std::u16string none;
+        return state_now_ == NotificationState::Closed ? result_ : none;
+    }
+
+    void SetListener(std::shared_ptr<NotificationListener> listener) override {
+        if (state_now_ == NotificationState::Closed) return;  // it has heard its last
+        listener_ = std::move(listener);
+    }
+
+    // --- PopupSource ---------------------------------------------------------
+    PopupRequest& Request() override { return request_; }
+    const PopupOptions& Options() override { return options_; }
+
+    // --- PopupOutcome --------------------------------------------------------
+    void Preset(bool) override {}
+    // The first decision stands: a host that closes from inside a button's
+    // event still gets that button's result.
+    void Chosen(std::u16string_view reason) override {
+        if (chosen_.empty()) chosen_ = reason;
+    }
+    void TimeUp() override { Chosen(kAutoClose); }
+    // Nothing of its own asked for the close: it came from outside.
+    void Closing() override { result_ = chosen_.empty() ? std::u16string(kEvicted) : chosen_; }
+    void SlidIn() override {
+        if (auto l = listener_) l->OnShown();
+    }
+    void ButtonClicked(int32_t index) override {
+        if (auto l = listener_) l->OnButtonClicked(index);
+    }
+    void Gone() override {
+        if (state_now_ == NotificationState::Closed) return;
+        if (result_.empty()) result_ = chosen_.empty() ? std::u16string(kEvicted) : chosen_;
+        End();
+    }
+
+    // --- WaitingForRoom ------------------------------------------------------
+    bool WaitsForRoom() const override { return settings_.WaitForRoom; }
+    bool WaitsForUser() const override { return PriorityFrom(settings_.Priority) == Priority::Normal; }
+    void EnterColumn() override {
+        if (state_now_ != NotificationState::Queued) return;
+        std::u16string why;
+        state_now_ = NotificationState::New;
+        bool loaded = false;
+        BestEffort([&] { loaded = Load(&why); });
+        if (loaded) return;
+        // No window can be made for it now: the system ended it.
+        result_ = kEvicted;
+        End();
+    }
+
+private:
+    template <class T>
+    std::shared_ptr<T> Self() {
+        return std::shared_ptr<T>(shared_from_this(), static_cast<T*>(this));
+    }
+
+    // A setting that a shown popup takes at once.
+    template <class F>
+    void Live(F&& update) {
+        if (state_now_ != NotificationState::Shown) return;
+        std::shared_ptr<frmPopup> popup = popup_.lock();
+        if (popup && popup->Window()) BestEffort([&] { update(*popup); });
+    }
+
+    bool Load(std::u16string* why) {
+        request_ = PopupRequest{};
+        request_.Icon = settings_.Icon;
+        request_.Header = settings_.Header;
+        request_.Body = settings_.Body;
+        request_.DisplayTimeSeconds = settings_.DisplayTimeSeconds;
+        request_.PopupHeight = settings_.PopupHeight;
+        request_.PopupWidth = settings_.PopupWidth;
+        request_.TransparencyLevel = settings_.TransparencyLevel;
+        options_.buttons = settings_.Buttons;
+        options_.progress = settings_.Progress;
+        options_.pauseOnHover = settings_.PauseOnHover;
+        options_.iconFile = settings_.IconFile;
+        options_.manners = PopupManners{ThemeFrom(settings_.Theme), SoundFor(settings_.Sound)};
+
+        auto popup = std::make_shared<frmPopup>(desktop_, state_, Self<PopupSource>(), Self<PopupOutcome>());
+        PopupWindow* window = popup->Attach(toolkit_);
+        if (!window) {
+            *why = u"The notification's window could not be created.";
+            return false;
+        }
+        popup_ = popup;
+        state_now_ = NotificationState::Shown;
+        if (!toolkit_.Show(*window, false)) {
+            if (state_now_ == NotificationState::Shown) {
+                state_now_ = NotificationState::New;
+                popup_.reset();
+            }
+            *why = u"The notification's window could not be shown.";
+            return false;
+        }
+        return true;
+    }
+
+    // Closed, once: the listener hears it last and is let go.
+    void End() {
+        if (state_now_ == NotificationState::Closed) return;
+        auto keep = shared_from_this();
+        state_now_ = NotificationState::Closed;
+        std::shared_ptr<NotificationListener> listener = std::move(listener_);
+        listener_.reset();
+        if (listener) BestEffort([&] { listener->OnClosed(result_); });
+    }
+
+    Desktop& desktop_;
+    Toolkit& toolkit_;
+    ThreadStatePtr state_;
+    NotificationSettings settings_;
+    PopupRequest request_;
+    PopupOptions options_;
+    NotificationState state_now_ = NotificationState::New;
+    std::u16string chosen_;  // what decided the close, before it happens
+    std::u16string result_;
+    std::weak_ptr<frmPopup> popup_;
+    std::shared_ptr<NotificationListener> listener_;
+};
+
+}  // namespace
+
+std::shared_ptr<Notification> Notification::Create(Desktop& desktop, Toolkit& toolkit, ThreadStatePtr state) {
+    return std::make_shared<NotificationEngine>(desktop, toolkit, std::move(state));
+}
+
+}  // namespace nubelo

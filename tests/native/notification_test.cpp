@@ -1,0 +1,512 @@
+// The notification engine on the simulated desktop: its own result, its
+// events, buttons, the progress bar, live updates, pause on hover, waiting
+// for room, Wait, and a thread's Display ClosedBy left alone.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/sim/popup_window.h"
+#include "platform/sim/world.h"
+#include "popup/layout.h"
+#include "popup/notification.h"
+#include "popup/show_popup.h"
+#include "stacking/roster.h"
+
+namespace nubelo {
+namespace {
+
+std::string Narrow(std::u16string_view text) { return std::string(text.begin(), text.end()); }
+
+// What the host hears, in order, with the virtual time of each.
+class Recorder final : public NotificationListener {
+public:
+    explicit Recorder(sim::World& world) : world_(world) {}
+    void OnShown() override { Add("Shown"); shownAt = world_.Now(); }
+    void OnButtonClicked(int32_t index) override { Add("ButtonClicked(" + std::to_string(index) + ")"); }
+    void OnClosed(const std::u16string& result) override {
+        Add("Closed(" + Narrow(result) + ")");
+        closedAt = world_.Now();
+    }
+    std::vector<std::string> events;
+    uint64_t shownAt = 0, closedAt = 0;
+
+private:
+    void Add(std::string e) { events.push_back(std::move(e)); }
+    sim::World& world_;
+};
+
+class NotificationTest : public ::testing::Test {
+protected:
+    sim::World world;
+    sim::Thread& a = world.AddThread();
+    sim::Thread& peer = world.AddThread();  // another process
+    std::vector<std::shared_ptr<Recorder>> recorders;
+
+    std::shared_ptr<Notification> Make(sim::Thread& t, int32_t seconds = 0) {
+        auto n = Notification::Create(t.Desktop(), t.Toolkit(), t.State());
+        n->SetHeader(u"Disk almost full");
+        n->SetBody(u"C: has 2 GB left.");
+        n->SetDisplayTimeSeconds(seconds);
+        recorders.push_back(std::make_shared<Recorder>(world));
+        n->SetListener(recorders.back());
+        return n;
+    }
+    Recorder& Heard(size_t i = 0) { return *recorders.at(i); }
+
+    bool Show(sim::Thread& t, const std::shared_ptr<Notification>& n) {
+        bool ok = false;
+        std::u16string error;
+        EXPECT_TRUE(t.Run([&] { ok = n->Show(&error); }));
+        EXPECT_TRUE(ok) << Narrow(error);
+        return ok;
+    }
+    // The newest popup window of t.
+    sim::SimPopupWindow* Newest(sim::Thread& t) {
+        auto popups = t.Popups();
+        return popups.empty() ? nullptr : popups.back();
+    }
+    bool SlidIn(const std::shared_ptr<Notification>& n) {
+        (void)n;
+        return world.RunUntil([&] { return !a.State()->IsSlidingIn(); }, 5000);
+    }
+    // A Display popup of t, untimed, standing until closed.
+    sim::SimPopupWindow* ShowDisplay(sim::Thread& t) {
+        EXPECT_TRUE(t.Run([&] { ShowPopup(t.Desktop(), t.Toolkit(), t.State(), nullptr); }));
+        return Newest(t);
+    }
+    void PointerOnto(sim::SimPopupWindow* p) {
+        const PixelRect r = world.Window(p->HandleValue())->rect;
+        world.MovePointer((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+};
+
+// --- results ------------------------------------------------------------------------
+
+TEST_F(NotificationTest, EachWayOfClosingGivesItsOwnResult) {
+    enum class How { Click, Timer, PostClose, HostClose };
+    struct Case {
+        const char* name;
+        int32_t seconds;
+        int buttons;
+        How how;
+        Control control;
+        const char* result;
+    } cases[] = {
+        {"OK image", 0, 0, How::Click, Control::Ok, "OKCLICK"},
+        {"close image", 0, 0, How::Click, Control::Exit, "EXIT"},
+        {"close image, timed", 5, 0, How::Click, Control::Exit, "EXIT"},
+        {"timed surface", 5, 0, How::Click, Control::Body, "CLICK"},
+        {"timed surface with buttons", 5, 2, How::Click, Control::Panel, "CLICK"},
+        {"time ran out", 2, 0, How::Timer, Control::Form, "AUTOCLOSE"},
+        {"button 1", 0, 3, How::Click, Control::Button1, "BUTTON1"},
+        {"button 2, timed", 5, 3, How::Click, Control::Button2, "BUTTON2"},
+        {"button 3", 0, 3, How::Click, Control::Button3, "BUTTON3"},
+        {"WM_CLOSE of another program", 0, 0, How::PostClose, Control::Form, "EVICTED"},
+        {"WM_CLOSE, timed", 5, 0, How::PostClose, Control::Form, "EVICTED"},
+        {"host Close", 5, 1, How::HostClose, Control::Form, "CLOSED"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto n = Make(a, c.seconds);
+        for (int i = 0; i < c.buttons; ++i) n->AddButton(u"Choice " + std::u16string(1, char16_t(u'1' + i)), nullptr);
+        ASSERT_TRUE(Show(a, n));
+        sim::SimPopupWindow* p = Newest(a);
+        ASSERT_TRUE(SlidIn(n));
+        EXPECT_EQ(Narrow(StateText(n->State())), "shown");
+        EXPECT_EQ(n->Result(), u"") << "no result while it is shown";
+        switch (c.how) {
+        case How::Click: world.PostClick(p->HandleValue(), c.control); break;
+        case How::PostClose: world.PostClose(p->HandleValue()); break;
+        case How::HostClose: a.Run([&] { n->Close(); }); break;
+        case How::Timer: break;
+        }
+        ASSERT_TRUE(world.RunUntil([&] { return n->State() == NotificationState::Closed; }, 10000));
+        EXPECT_EQ(Narrow(n->Result()), c.result);
+        EXPECT_TRUE(p->Destroyed());
+        EXPECT_EQ(Heard(recorders.size() - 1).events.back(), std::string("Closed(") + c.result + ")");
+    }
+}
+
+TEST_F(NotificationTest, UntimedSurfaceClickDoesNothing_ButtonsReplaceTheOkImage) {
+    auto n = Make(a);
+    n->AddButton(u"Later", nullptr);
+    ASSERT_TRUE(Show(a, n));
+    sim::SimPopupWindow* p = Newest(a);
+    EXPECT_FALSE(p->ControlOf(Control::Ok).visible) << "the buttons stand in place of the OK image";
+    EXPECT_TRUE(p->ControlOf(Control::Button1).visible);
+    EXPECT_EQ(p->ControlOf(Control::Button1).text, u"Later");
+    EXPECT_FALSE(p->ControlOf(Control::Button2).visible);
+    world.PostClick(p->HandleValue(), Control::Body);
+    world.PostClick(p->HandleValue(), Control::Ok);  // hidden: reaches the panel
+    world.Advance(10000);
+    EXPECT_EQ(n->State(), NotificationState::Shown);
+}
+
+TEST_F(NotificationTest, FourNewerPopupsEvictIt) {
+    auto n = Make(a);
+    ASSERT_TRUE(Show(a, n));
+    ASSERT_TRUE(SlidIn(n));
+    for (int i = 0; i < 4; ++i) {
+        ShowDisplay(peer);
+        world.Advance(1000);
+    }
+    ASSERT_TRUE(world.RunUntil([&] { return n->State() == NotificationState::Closed; }, 5000));
+    EXPECT_EQ(n->Result(), u"EVICTED");
+}
+
+// --- events -------------------------------------------------------------------------
+
+TEST_F(NotificationTest, Events_ShownAfterSlideIn_ThenTheButton_ThenClosedLastAndOnce) {
+    auto n = Make(a, 10);
+    n->AddButton(u"Clean up", nullptr);
+    n->AddButton(u"Later", nullptr);
+    ASSERT_TRUE(Show(a, n));
+    EXPECT_TRUE(Heard().events.empty()) << "nothing is heard before the slide-in ends";
+    ASSERT_TRUE(SlidIn(n));
+    sim::SimPopupWindow* p = Newest(a);
+    world.PostClick(p->HandleValue(), Control::Button2);
+    world.PostClick(p->HandleValue(), Control::Button1);  // arrives after the close
+    world.Advance(1000);
+    a.Run([&] {
+        n->Close();
+        n->SetHeader(u"too late");
+    });
+    EXPECT_EQ(Heard().events, (std::vector<std::string>{"Shown", "ButtonClicked(2)", "Closed(BUTTON2)"}));
+    EXPECT_EQ(n->Result(), u"BUTTON2");
+}
+
+TEST_F(NotificationTest, Events_ClosedBeforeTheSlideInEnds_HearsOnlyClosed) {
+    auto n = Make(a, 10);
+    ASSERT_TRUE(Show(a, n));
+    a.Run([&] { n->Close(); });
+    world.Advance(1000);
+    EXPECT_EQ(Heard().events, (std::vector<std::string>{"Closed(CLOSED)"}));
+}
+
+TEST_F(NotificationTest, TheListenerIsHeldUntilClosedThenLetGo) {
+    auto n = Make(a, 2);
+    std::weak_ptr<Recorder> weak = recorders.back();
+    recorders.clear();
+    ASSERT_TRUE(Show(a, n));
+    ASSERT_FALSE(weak.expired()) << "held while shown";
+    ASSERT_TRUE(world.RunUntil([&] { return weak.expired(); }, 10000));
+    EXPECT_EQ(n->Result(), u"AUTOCLOSE");
+}
+
+TEST_F(NotificationTest, AHostThatLetsGoWhileShownStillHearsClosed) {
+    auto n = Make(a, 2);
+    auto heard = recorders.back();
+    ASSERT_TRUE(Show(a, n));
+    std::weak_ptr<Notification> weak = n;
+    n.reset();
+    EXPECT_FALSE(weak.expired()) << "its popup keeps it";
+    world.Advance(10000);
+    EXPECT_EQ(heard->events.back(), "Closed(AUTOCLOSE)");
+    EXPECT_TRUE(weak.expired());
+}
+
+// --- bad input ----------------------------------------------------------------------
+
+TEST_F(NotificationTest, AddButton_RefusesEmptyAFourthAndAfterShow_AddingNothing) {
+    auto n = Make(a);
+    int32_t index = 0;
+    EXPECT_EQ(n->AddButton(u"", &index), Notification::AddButtonError::EmptyCaption);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(n->AddButton(u"B", &index), Notification::AddButtonError::None);
+        EXPECT_EQ(index, i);
+    }
+    EXPECT_EQ(n->AddButton(u"Fourth", &index), Notification::AddButtonError::TooMany);
+    EXPECT_EQ(n->Settings().Buttons.size(), 3u);
+
+    auto shown = Make(a);
+    ASSERT_TRUE(Show(a, shown));
+    EXPECT_EQ(shown->AddButton(u"Late", &index), Notification::AddButtonError::NotNew);
+    EXPECT_TRUE(shown->Settings().Buttons.empty());
+}
+
+TEST_F(NotificationTest, ShowAgain_FailsWithADescription_LeavingThePopupAlone) {
+    auto n = Make(a);
+    ASSERT_TRUE(Show(a, n));
+    sim::SimPopupWindow* p = Newest(a);
+    const std::u16string title = p->LastTitle();
+    std::u16string error;
+    bool ok = true;
+    a.Run([&] { ok = n->Show(&error); });
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(a.Popups().size(), 1u);
+    EXPECT_EQ(p->LastTitle(), title);
+    a.Run([&] { n->Close(); });
+    error.clear();
+    a.Run([&] { ok = n->Show(&error); });
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(NotificationTest, ProgressIsClampedAndReadBackClamped) {
+    struct Case { int32_t put, read; } cases[] = {{-1, -1}, {-2, -1}, {INT32_MIN, -1}, {0, 0}, {57, 57},
+                                                  {100, 100}, {101, 100}, {INT32_MAX, 100}};
+    auto n = Make(a);
+    for (const Case& c : cases) {
+        n->SetProgress(c.put);
+        EXPECT_EQ(n->Settings().Progress, c.read) << "put " << c.put;
+    }
+}
+
+TEST_F(NotificationTest, IconFile_ReplacesTheIconWhenItLoads_ElseTheIconsPictureStays) {
+    world.Files().AddFile(u"C:\\Art", {.name = u"good.ico", .icon = true});
+    world.Files().AddFile(u"C:\\Art", {.name = u"notes.ico", .icon = false});
+    struct Case {
+        const char* file;
+        int16_t icon;
+        const char* picture;
+        bool iconShown;
+    } cases[] = {
+        {"C:\\Art\\good.ico", 2, "C:\\Art\\good.ico", true},
+        {"C:\\Art\\missing.ico", 2, "stock:Exclamation", true},
+        {"C:\\Art\\notes.ico", 3, "stock:Information", true},
+        {"", 4, "stock:Question", true},
+        {"C:\\Art\\missing.ico", 99, "design:icon", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto n = Make(a);
+        n->SetIcon(c.icon);
+        std::string f = c.file;
+        n->SetIconFile(std::u16string(f.begin(), f.end()));
+        ASSERT_TRUE(Show(a, n));
+        sim::SimPopupWindow* p = Newest(a);
+        EXPECT_EQ(Narrow(sim::PictureName(p->ControlOf(Control::Icon).picture)), c.picture);
+        EXPECT_EQ(p->ControlOf(Control::Icon).visible, c.iconShown);
+        a.Run([&] { n->Close(); });
+    }
+}
+
+// --- live updates ---------------------------------------------------------------------
+
+TEST_F(NotificationTest, AnUpdateWhileShownRedrawsInPlace_SameWindowTitleAndSlot) {
+    world.Files().AddFile(u"C:\\Art", {.name = u"good.ico", .icon = true});
+    auto n = Make(a);
+    ASSERT_TRUE(Show(a, n));
+    ASSERT_TRUE(SlidIn(n));
+    world.Advance(500);
+    sim::SimPopupWindow* p = Newest(a);
+    const auto before = *world.Window(p->HandleValue());
+    EXPECT_FALSE(p->ControlOf(Control::Progress).visible);
+    const double bodyHeight = p->ControlOf(Control::Body).rect.height;
+
+    a.Run([&] {
+        n->SetHeader(u"Copying");
+        n->SetBody(u"3 of 7 files");
+        n->SetProgress(40);
+        n->SetIcon(3);
+    });
+    world.Advance(500);
+    EXPECT_EQ(p->ControlOf(Control::Header).text, u"Copying");
+    EXPECT_EQ(p->ControlOf(Control::Body).text, u"3 of 7 files");
+    EXPECT_TRUE(p->ControlOf(Control::Progress).visible);
+    EXPECT_EQ(p->ControlOf(Control::Progress).value, 40);
+    EXPECT_LT(p->ControlOf(Control::Body).rect.height, bodyHeight) << "the bar takes the body's lowest strip";
+    EXPECT_EQ(Narrow(sim::PictureName(p->ControlOf(Control::Icon).picture)), "stock:Information");
+    a.Run([&] { n->SetIconFile(u"C:\\Art\\good.ico"); });
+    EXPECT_EQ(Narrow(sim::PictureName(p->ControlOf(Control::Icon).picture)), "C:\\Art\\good.ico");
+
+    const auto after = *world.Window(p->HandleValue());
+    EXPECT_EQ(a.Popups().size(), 1u) << "the same window";
+    EXPECT_EQ(after.title, before.title) << "the same tag";
+    EXPECT_EQ(after.rect, before.rect) << "the same slot";
+
+    a.Run([&] { n->SetProgress(-1); });
+    EXPECT_FALSE(p->ControlOf(Control::Progress).visible);
+    EXPECT_EQ(p->ControlOf(Control::Body).rect.height, bodyHeight) << "without the bar the body has its area back";
+}
+
+// --- pause on hover -------------------------------------------------------------------
+
+TEST_F(NotificationTest, PauseOnHover_TheCountdownStandsStillUnderThePointer) {
+    // A 2-second notification; times count from the end of its slide-in. The
+    // pointer leaves without any event: the popup's own timer sees it.
+    struct Case {
+        const char* name;
+        bool pause;
+        int64_t in, out;  // -1: never
+        uint64_t closesAt;
+    } cases[] = {
+        {"never hovered", true, -1, -1, 2000},
+        {"rests 5 s, 1.5 s left: raised to 2 s", true, 500, 5500, 7500},
+        {"rests 0.2 s, 1 s left: raised to 2 s", true, 1000, 1200, 3200},
+        {"rests briefly, 1.8 s left", true, 200, 300, 2300},
+        {"rests at once, all 2 s left", true, 0, 3000, 5000},
+        {"pause off", false, 500, -1, 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.PointerAway();
+        auto n = Make(a, 2);
+        n->SetPauseOnHover(c.pause);
+        ASSERT_TRUE(Show(a, n));
+        sim::SimPopupWindow* p = Newest(a);
+        ASSERT_TRUE(world.RunUntil([&] { return !Heard(recorders.size() - 1).events.empty(); }, 5000));
+        const uint64_t shown = world.Now();
+        if (c.in >= 0) {
+            world.Advance(uint64_t(c.in));
+            PointerOnto(p);
+        }
+        if (c.out >= 0) {
+            world.Advance(uint64_t(c.out - c.in));
+            EXPECT_FALSE(p->Destroyed()) << "still up under the pointer";
+            world.PointerAway();
+        }
+        ASSERT_TRUE(world.RunUntil([&] { return n->State() == NotificationState::Closed; }, 20000));
+        const uint64_t closed = Heard(recorders.size() - 1).closedAt - shown;
+        EXPECT_GE(closed, c.closesAt);
+        EXPECT_LE(closed, c.closesAt + 110) << "the leave is seen within one re-stack period";
+        EXPECT_EQ(n->Result(), u"AUTOCLOSE");
+    }
+}
+
+TEST_F(NotificationTest, PauseOnHover_TheDisplayClassNeverPauses) {
+    a.State()->request.DisplayTimeSeconds = 2;
+    sim::SimPopupWindow* p = ShowDisplay(a);
+    ASSERT_TRUE(world.RunUntil([&] { return !a.State()->IsSlidingIn(); }, 5000));
+    const uint64_t shown = world.Now();
+    PointerOnto(p);
+    ASSERT_TRUE(world.RunUntil([&] { return p->Destroyed(); }, 10000));
+    EXPECT_LE(world.Now() - shown, 2000u);
+    EXPECT_EQ(a.State()->ClosedBy, u"AUTOCLOSE");
+}
+
+// --- waiting for room -------------------------------------------------------------------
+
+TEST_F(NotificationTest, WaitForRoom_QueuedUntilFewerThanFourStand_ThenInShowOrder) {
+    std::vector<sim::SimPopupWindow*> standing;
+    for (int i = 0; i < 4; ++i) {
+        standing.push_back(ShowDisplay(peer));
+        world.Advance(1000);
+    }
+    auto first = Make(a), second = Make(a), third = Make(a);
+    for (auto& n : {first, second, third}) {
+        n->SetWaitForRoom(true);
+        ASSERT_TRUE(Show(a, n));
+        EXPECT_EQ(Narrow(StateText(n->State())), "queued");
+    }
+    world.Advance(1000);
+    EXPECT_TRUE(a.Popups().empty()) << "no window while queued";
+    EXPECT_EQ(CountTaggedWindows(a.Desktop()), 4);
+    EXPECT_EQ(a.ThreadTimers(), 1u) << "one thread timer serves the queue";
+
+    a.Run([&] { third->Close(); });
+    EXPECT_EQ(third->Result(), u"CLOSED");
+    EXPECT_EQ(Heard(2).events, (std::vector<std::string>{"Closed(CLOSED)"})) << "ended without showing";
+
+    world.PostClick(standing[3]->HandleValue(), Control::Ok);
+    ASSERT_TRUE(world.RunUntil([&] { return first->State() == NotificationState::Shown; }, 1000));
+    world.Advance(500);
+    EXPECT_EQ(second->State(), NotificationState::Queued) << "one place freed, one notification in";
+    ASSERT_EQ(a.Popups().size(), 1u);
+    const std::u16string firstTitle = a.Popups()[0]->LastTitle();
+
+    world.PostClick(standing[2]->HandleValue(), Control::Ok);
+    ASSERT_TRUE(world.RunUntil([&] { return second->State() == NotificationState::Shown; }, 1000));
+    world.Advance(500);
+    ASSERT_EQ(a.Popups().size(), 2u);
+    EXPECT_LT(firstTitle, a.Popups()[1]->LastTitle()) << "the tag is taken when it loads: it stands as the newest";
+    EXPECT_EQ(a.ThreadTimers(), 0u) << "the queue's timer ends with the queue";
+}
+
+TEST_F(NotificationTest, WaitForRoom_WithRoomItShowsAtOnce) {
+    auto n = Make(a);
+    n->SetWaitForRoom(true);
+    ASSERT_TRUE(Show(a, n));
+    EXPECT_EQ(n->State(), NotificationState::Shown);
+    EXPECT_EQ(a.ThreadTimers(), 0u);
+}
+
+// --- Wait -----------------------------------------------------------------------------
+
+TEST_F(NotificationTest, Wait_RunsTheLoopUntilClosedOrTheTimeIsUp) {
+    auto never = Make(a);
+    bool closed = true;
+    const uint64_t start = world.Now();
+    a.Run([&] { closed = never->Wait(-1); });
+    EXPECT_FALSE(closed) << "a notification never shown returns at once";
+    EXPECT_EQ(world.Now(), start);
+
+    auto n = Make(a, 3);
+    ASSERT_TRUE(Show(a, n));
+    const uint64_t waitFrom = world.Now();
+    a.Run([&] { closed = n->Wait(1000); });
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(world.Now() - waitFrom, 1000u) << "the timeout on the virtual clock";
+    EXPECT_EQ(n->State(), NotificationState::Shown);
+    a.Run([&] { closed = n->Wait(-1); });
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(n->Result(), u"AUTOCLOSE");
+    a.Run([&] { closed = n->Wait(0); });
+    EXPECT_TRUE(closed) << "a closed one returns at once";
+}
+
+// --- one thread, two classes -------------------------------------------------------------
+
+TEST_F(NotificationTest, AThreadsDisplayClosedByIsUntouchedByItsNotifications) {
+    a.State()->request.DisplayTimeSeconds = 0;
+    sim::SimPopupWindow* display = ShowDisplay(a);
+    world.PostClick(display->HandleValue(), Control::Exit);
+    world.Advance(100);
+    ASSERT_EQ(a.State()->ClosedBy, u"EXIT");
+    const PopupRequest request = a.State()->request;
+
+    auto untimed = Make(a), timed = Make(a, 2), evicted = Make(a), clicked = Make(a, 5);
+    untimed->AddButton(u"Go", nullptr);
+    for (auto& n : {untimed, timed, evicted, clicked}) ASSERT_TRUE(Show(a, n));
+    world.PostClick(Newest(a)->HandleValue(), Control::Body);  // CLICK on the timed one shown last
+    world.PostClick(a.Popups()[0]->HandleValue(), Control::Button1);
+    world.PostClose(a.Popups()[2]->HandleValue());
+    world.Advance(5000);
+    a.Run([&] { clicked->Close(); });  // closed already: nothing happens
+    EXPECT_EQ(untimed->Result(), u"BUTTON1");
+    EXPECT_EQ(timed->Result(), u"AUTOCLOSE");
+    EXPECT_EQ(evicted->Result(), u"EVICTED");
+    EXPECT_EQ(clicked->Result(), u"CLICK");
+    EXPECT_EQ(a.State()->ClosedBy, u"EXIT") << "the notifications never write the thread's ClosedBy";
+    EXPECT_EQ(a.State()->request.Header, request.Header);
+    EXPECT_EQ(a.State()->request.DisplayTimeSeconds, request.DisplayTimeSeconds);
+}
+
+// --- the layout of the buttons and the bar --------------------------------------------
+
+TEST(NotificationLayout, ButtonsStandRightAlignedInTheLowest20PixelsInOrder) {
+    // Window heights in twips; the panel is 60 twips smaller each way and
+    // sits 30 twips in.
+    struct Case { double width, height; int buttons; bool bar; } cases[] = {
+        {5160, 1230, 1, false}, {5160, 1230, 3, true}, {6000, 2000, 2, true}, {9000, 4000, 3, false},
+    };
+    for (const Case& c : cases) {
+        const double pw = c.width - 60, ph = c.height - 60;
+        const TwipsRect body{840, 480, pw - 1130, ph - 615};
+        const ExtrasGeometry g = LayoutExtras(pw, ph, c.buttons, c.bar, body);
+        double left = 0;
+        for (int i = 0; i < c.buttons; ++i) {
+            const TwipsRect& b = g.buttons[i];
+            const double top = 30 + b.top, bottom = top + b.height;  // in the window
+            EXPECT_GE(top, c.height - 300) << "within the lowest 20 pixels at 15 twips each";
+            EXPECT_LE(bottom, c.height - 30) << "on the panel";
+            EXPECT_GT(b.left, left) << "in the order added, left to right";
+            left = b.left;
+        }
+        EXPECT_DOUBLE_EQ(g.buttons[c.buttons - 1].left + g.buttons[c.buttons - 1].width, pw - kButtonsFromRight)
+            << "right-aligned";
+        const double bodyBottom = g.body.top + g.body.height;
+        EXPECT_LE(bodyBottom, g.buttons[0].top) << "the body ends above the buttons";
+        if (c.bar) {
+            EXPECT_LE(bodyBottom, g.progress.top) << "the body ends above the bar";
+            EXPECT_LE(g.progress.top + g.progress.height, g.buttons[0].top);
+            EXPECT_GT(g.progress.height, 0);
+            EXPECT_EQ(g.progress.left, body.left);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace nubelo
