@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/win32/system_library.h"
 #include "platform/win32/win32_desktop.h"
 
 namespace nubelo::win32 {
@@ -18,12 +19,8 @@ const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const 
 // it. shell32 stays loaded for the process once the query has been used.
 using QueryState = HRESULT(WINAPI*)(QUERY_USER_NOTIFICATION_STATE*);
 QueryState ShellQuery() {
-    static const QueryState query = [] {
-        const HMODULE shell = ::LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        return shell ? reinterpret_cast<QueryState>(
-                           reinterpret_cast<void*>(::GetProcAddress(shell, "SHQueryUserNotificationState")))
-                     : nullptr;
-    }();
+    static const QueryState query =
+        SystemFunction<QueryState>(HoldSystemLibrary(L"shell32.dll"), "SHQueryUserNotificationState");
     return query;
 }
 

@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include "platform/win32/system_library.h"
+
 namespace nubelo::win32 {
 namespace {
 
@@ -39,16 +41,13 @@ struct UiaNotifications {
     static const UiaNotifications& Get() {
         static const UiaNotifications found = [] {
             UiaNotifications f;
-            const HMODULE core = ::LoadLibraryExW(L"uiautomationcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-            if (!core) return f;
-            f.hostProvider = reinterpret_cast<HostProvider>(
-                reinterpret_cast<void*>(::GetProcAddress(core, "UiaHostProviderFromHwnd")));
-            f.raise = reinterpret_cast<Raise>(
-                reinterpret_cast<void*>(::GetProcAddress(core, "UiaRaiseNotificationEvent")));
-            f.listening = reinterpret_cast<Listening>(
-                reinterpret_cast<void*>(::GetProcAddress(core, "UiaClientsAreListening")));
-            if (!f.hostProvider || !f.raise) f = UiaNotifications{};
-            return f;
+            const HMODULE core = HoldSystemLibrary(L"uiautomationcore.dll");
+            f.hostProvider = SystemFunction<HostProvider>(core, "UiaHostProviderFromHwnd");
+            f.raise = SystemFunction<Raise>(core, "UiaRaiseNotificationEvent");
+            f.listening = SystemFunction<Listening>(core, "UiaClientsAreListening");
+            if (f.hostProvider && f.raise) return f;
+            if (core) ::FreeLibrary(core);  // nothing in it for us: not kept
+            return UiaNotifications{};
         }();
         return found;
     }
