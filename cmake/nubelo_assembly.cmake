@@ -10,8 +10,11 @@
 #   NUBELO_ASSEMBLY_VERSION  four parts, from the project's version
 #   NUBELO_ASSEMBLY_ARCH     processorArchitecture of this build
 #   NUBELO_CLSID, NUBELO_IID, NUBELO_LIBID
-#                            the identifiers, read from the IDL, which alone
-#                            defines them
+#                            Display's identifiers, read from its IDL, which
+#                            alone defines them
+#   NUBELO_NOTIFICATION_CLSID, NUBELO_NOTIFICATION_IID,
+#   NUBELO_NOTIFICATION_EVENTS_IID, NUBELO_NOTIFICATION_LIBID
+#                            the notification's, read from its IDL likewise
 set(NUBELO_DIST_DIR ${PROJECT_BINARY_DIR}/dist)
 set(NUBELO_ASSEMBLY_NAME Nubelo.Component)
 set(NUBELO_ASSEMBLY_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
@@ -25,14 +28,23 @@ else()
 endif()
 
 # The uuid in the attribute block just before each declaration.
-file(READ ${PROJECT_SOURCE_DIR}/src/component/nubelo.idl nubelo_idl_text)
-foreach(pair "LIBID;library Nubelo" "IID;interface _Display" "CLSID;coclass Display")
-  list(GET pair 0 id_name)
-  list(GET pair 1 declaration)
-  string(REGEX MATCH "uuid\\(([0-9A-Fa-f-]+)\\)[^]]*\\][ \t\r\n]*${declaration}" found
-    "${nubelo_idl_text}")
-  if(NOT found)
-    message(FATAL_ERROR "No uuid for '${declaration}' in nubelo.idl")
-  endif()
-  string(TOUPPER "{${CMAKE_MATCH_1}}" NUBELO_${id_name})
-endforeach()
+function(nubelo_read_uuids idl prefix)
+  file(READ ${PROJECT_SOURCE_DIR}/src/component/${idl} idl_text)
+  foreach(pair ${ARGN})
+    string(REPLACE ":" ";" pair "${pair}")
+    list(GET pair 0 id_name)
+    list(GET pair 1 declaration)
+    string(REGEX MATCH "uuid\\(([0-9A-Fa-f-]+)\\)[^]]*\\][ \t\r\n]*${declaration}[ \t\r\n]" found
+      "${idl_text}")
+    if(NOT found)
+      message(FATAL_ERROR "No uuid for '${declaration}' in ${idl}")
+    endif()
+    string(TOUPPER "{${CMAKE_MATCH_1}}" value)
+    set(${prefix}${id_name} ${value} PARENT_SCOPE)
+  endforeach()
+endfunction()
+nubelo_read_uuids(nubelo.idl NUBELO_
+  "LIBID:library Nubelo" "IID:interface _Display" "CLSID:coclass Display")
+nubelo_read_uuids(nubelo_notification.idl NUBELO_NOTIFICATION_
+  "LIBID:library NubeloNotification" "IID:interface INotification"
+  "EVENTS_IID:dispinterface NotificationEvents" "CLSID:coclass Notification")

@@ -1,8 +1,8 @@
 // nubelo-popup: one notification popup from the command line, for scripts,
-// schedulers and installers. It shows the popup, waits until it has closed,
-// prints the close reason and exits with that reason's code (see kUsage).
-// It creates the class by its CLSID, which the registry or the manifest of
-// the assembly beside it resolves.
+// schedulers and installers. It shows a Nubelo.Notification, waits until it
+// has closed, prints its result and exits with that result's code (see
+// kUsage). It creates the class by its CLSID, which the registry or the
+// manifest of the assembly beside it resolves.
 #include <windows.h>
 #include <oleauto.h>
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host_support.h"
-#include "nubelo.h"
+#include "nubelo_notification.h"
 
 namespace {
 
@@ -26,9 +26,12 @@ struct Reason {
     const wchar_t* text;
     int code;
 };
-// One exit code for each value ClosedBy can hold after a popup has closed.
+// One exit code for each result the notification can close with here (the
+// host never calls Close, so "CLOSED" does not occur).
 constexpr Reason kReasons[] = {
-    {L"OKCLICK", 10}, {L"AUTOCLOSE", 11}, {L"EXIT", 12}, {L"CLICK", 13}};
+    {L"OKCLICK", 10}, {L"AUTOCLOSE", 11}, {L"EXIT", 12},    {L"CLICK", 13},
+    {L"EVICTED", 14}, {L"BUTTON1", 21},   {L"BUTTON2", 22}, {L"BUTTON3", 23}};
+constexpr size_t kMaxButtons = 3;
 
 const wchar_t kUsage[] =
     L"Usage: nubelo-popup [options]\n"
@@ -45,16 +48,30 @@ const wchar_t kUsage[] =
     L"                       0, the default, 5160\n"
     L"  --height TWIPS       height in twips, at least 1230; 0, the default, 1230\n"
     L"  --transparency PCT   opacity in percent, 1 to 100; 0, the default, opaque\n"
-    L"  --modal              show it modally (the default)\n"
-    L"  --modeless           show it modeless; nubelo-popup still waits for it\n"
+    L"  --icon-file PATH     an .ico file to show instead of --icon's picture; one\n"
+    L"                       that does not load leaves --icon's picture\n"
+    L"  --button TEXT        a button with that caption, in place of the OK button;\n"
+    L"                       up to three, numbered 1 to 3 in the order given\n"
+    L"  --no-pause-on-hover  keep counting down while the pointer rests on it\n"
+    L"  --wait-for-room      wait, unseen, while four popups stand in the column\n"
+    L"  --priority high      show at once even while the user presents or plays full\n"
+    L"                       screen; normal, the default, waits until the user is free\n"
+    L"  --sound NAME|PATH    play a system sound (SystemNotification, ...) or a .wav\n"
+    L"                       file once it has slid in; one that is missing is silent\n"
+    L"  --theme system       draw in the system's colours; classic, the default, in\n"
+    L"                       the popup's own (high contrast always draws as system)\n"
+    L"  --modal, --modeless  accepted as before: nubelo-popup always waits for it\n"
     L"  --help               this text\n"
     L"Values also go as --option=VALUE.\n"
     L"\n"
     L"Prints and exits with:\n"
-    L"  OKCLICK     10  an untimed popup closed: its OK button, or made room for newer ones\n"
-    L"  AUTOCLOSE   11  a timed popup closed by itself or made room for newer ones\n"
+    L"  OKCLICK     10  the OK button of an untimed popup was clicked\n"
+    L"  AUTOCLOSE   11  a timed popup closed by itself\n"
     L"  EXIT        12  the close image at the top right was clicked\n"
-    L"  CLICK       13  a timed popup was clicked\n"
+    L"  CLICK       13  a timed popup was clicked outside its buttons\n"
+    L"  EVICTED     14  it was closed from outside: newer popups made room, another\n"
+    L"                  program or the system closed it\n"
+    L"  BUTTON1     21  the first --button was clicked (BUTTON2 22, BUTTON3 23)\n"
     L"              1   the popup could not be shown\n"
     L"              2   a bad option or value (nothing is shown)\n";
 
@@ -73,17 +90,47 @@ void Write(DWORD stream, const std::wstring& text) {
 void Error(const std::wstring& message) { Write(STD_ERROR_HANDLE, L"nubelo-popup: " + message + L"\n"); }
 
 struct Request {
-    std::optional<std::wstring> header, body;
-    std::optional<long> seconds, icon, width, height, transparency;
-    bool modal = true;
+    std::optional<std::wstring> header, body, iconFile, sound;
+    std::optional<long> seconds, icon, width, height, transparency, priority, theme;
+    std::vector<std::wstring> buttons;
+    bool pauseOnHover = true;
+    bool waitForRoom = false;
 };
 
 struct TextOption {
     const wchar_t* name;
     std::optional<std::wstring> Request::*field;
 };
-constexpr TextOption kTextOptions[] = {
-    {L"--header", &Request::header}, {L"--body", &Request::body}};
+constexpr TextOption kTextOptions[] = {{L"--header", &Request::header},
+                                       {L"--body", &Request::body},
+                                       {L"--icon-file", &Request::iconFile},
+                                       {L"--sound", &Request::sound}};
+
+struct Word {
+    const wchar_t* text;
+    long value;
+};
+struct WordOption {
+    const wchar_t* name;
+    std::optional<long> Request::*field;
+    std::vector<Word> words;
+};
+const WordOption kWordOptions[] = {
+    {L"--priority", &Request::priority, {{L"normal", 0}, {L"high", 1}}},
+    {L"--theme", &Request::theme, {{L"classic", 0}, {L"system", 1}}},
+};
+
+struct FlagOption {
+    const wchar_t* name;
+    bool Request::*field;  // nullptr: accepted, with no effect
+    bool value;
+};
+constexpr FlagOption kFlagOptions[] = {
+    {L"--no-pause-on-hover", &Request::pauseOnHover, false},
+    {L"--wait-for-room", &Request::waitForRoom, true},
+    {L"--modal", nullptr, true},
+    {L"--modeless", nullptr, true},
+};
 
 struct NumberOption {
     const wchar_t* name;
@@ -118,9 +165,12 @@ struct Parsed {
 };
 
 bool TakesValue(const std::wstring& name) {
+    if (name == L"--button") return true;
     for (const TextOption& option : kTextOptions)
         if (name == option.name) return true;
     for (const NumberOption& option : kNumberOptions)
+        if (name == option.name) return true;
+    for (const WordOption& option : kWordOptions)
         if (name == option.name) return true;
     return false;
 }
@@ -129,8 +179,26 @@ bool TakesValue(const std::wstring& name) {
 // its range is a usage error.
 void SetOption(Request& request, const std::wstring& name, const std::wstring& value,
                std::wstring& error) {
+    if (name == L"--button") {
+        if (request.buttons.size() >= kMaxButtons)
+            error = L"at most " + std::to_wstring(kMaxButtons) + L" --button options";
+        else if (value.empty())
+            error = L"--button needs a caption";
+        else
+            request.buttons.push_back(value);
+    }
     for (const TextOption& option : kTextOptions)
         if (name == option.name) request.*option.field = value;
+    for (const WordOption& option : kWordOptions) {
+        if (name != option.name) continue;
+        std::wstring known;
+        bool matched = false;
+        for (const Word& word : option.words) {
+            if (value == word.text) request.*option.field = word.value, matched = true;
+            known += (known.empty() ? L"" : L" or ") + std::wstring(word.text);
+        }
+        if (!matched) error = name + L" takes " + known + L", not '" + value + L"'";
+    }
     for (const NumberOption& option : kNumberOptions) {
         if (name != option.name) continue;
         const std::optional<long> number = Number(value, option.low, option.high);
@@ -141,6 +209,16 @@ void SetOption(Request& request, const std::wstring& name, const std::wstring& v
     }
 }
 
+// True when name is a flag, which it then sets.
+bool SetFlag(Request& request, const std::wstring& name) {
+    for (const FlagOption& option : kFlagOptions) {
+        if (name != option.name) continue;
+        if (option.field) request.*option.field = option.value;
+        return true;
+    }
+    return false;
+}
+
 Parsed Parse(const std::vector<std::wstring>& args) {
     Parsed parsed;
     for (size_t i = 0; i < args.size() && parsed.error.empty(); ++i) {
@@ -149,10 +227,7 @@ Parsed Parse(const std::vector<std::wstring>& args) {
             parsed.help = true;
             continue;
         }
-        if (name == L"--modal" || name == L"--modeless") {
-            parsed.request.modal = name == L"--modal";
-            continue;
-        }
+        if (SetFlag(parsed.request, name)) continue;
         std::optional<std::wstring> value;
         const size_t equals = name.find(L'=');
         if (name.rfind(L"--", 0) == 0 && equals != std::wstring::npos) {
@@ -198,72 +273,72 @@ std::wstring Describe(HRESULT hr) {
     return (text.empty() ? L"" : text + L" ") + L"(" + std::wstring(code.begin(), code.end()) + L")";
 }
 
-HRESULT PutText(_Display* display, HRESULT (STDMETHODCALLTYPE _Display::*put)(BSTR*),
+HRESULT PutText(INotification* n, HRESULT (STDMETHODCALLTYPE INotification::*put)(BSTR),
                 const std::wstring& text) {
     BSTR value = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     if (!value) return E_OUTOFMEMORY;
-    const HRESULT hr = (display->*put)(&value);
+    const HRESULT hr = (n->*put)(value);
     SysFreeString(value);
     return hr;
 }
 
-// Every setting is written, the defaults included: the thread's settings
-// start from the component's initial values, and ModalForm's is modeless.
-HRESULT Apply(_Display* display, const Request& request) {
-    short icon = static_cast<short>(request.icon.value_or(0));
-    short transparency = static_cast<short>(request.transparency.value_or(0));
-    LONG seconds = request.seconds.value_or(0);
-    LONG width = request.width.value_or(0), height = request.height.value_or(0);
-    VARIANT_BOOL modal = request.modal ? VARIANT_TRUE : VARIANT_FALSE;
+HRESULT Apply(INotification* n, const Request& request) {
     const HRESULT results[] = {
-        PutText(display, &_Display::put_Header, request.header.value_or(L"")),
-        PutText(display, &_Display::put_Body, request.body.value_or(L"")),
-        display->put_Icon(&icon),
-        display->put_DisplayTimeSeconds(&seconds),
-        display->put_PopupWidth(&width),
-        display->put_PopupHeight(&height),
-        display->put_TransparencyLevel(&transparency),
-        display->put_ModalForm(&modal),
+        PutText(n, &INotification::put_Header, request.header.value_or(L"")),
+        PutText(n, &INotification::put_Body, request.body.value_or(L"")),
+        PutText(n, &INotification::put_IconFile, request.iconFile.value_or(L"")),
+        n->put_Icon(static_cast<short>(request.icon.value_or(0))),
+        n->put_DisplayTimeSeconds(request.seconds.value_or(0)),
+        n->put_PopupWidth(request.width.value_or(0)),
+        n->put_PopupHeight(request.height.value_or(0)),
+        n->put_TransparencyLevel(static_cast<short>(request.transparency.value_or(0))),
+        n->put_PauseOnHover(request.pauseOnHover ? VARIANT_TRUE : VARIANT_FALSE),
+        n->put_WaitForRoom(request.waitForRoom ? VARIANT_TRUE : VARIANT_FALSE),
+        n->put_Priority(request.priority.value_or(0)),
+        PutText(n, &INotification::put_Sound, request.sound.value_or(L"")),
+        n->put_Theme(request.theme.value_or(0)),
     };
     for (HRESULT hr : results)
         if (FAILED(hr)) return hr;
+    for (const std::wstring& caption : request.buttons) {
+        BSTR text = SysAllocStringLen(caption.data(), static_cast<UINT>(caption.size()));
+        if (!text) return E_OUTOFMEMORY;
+        LONG index = 0;
+        const HRESULT hr = n->AddButton(text, &index);
+        SysFreeString(text);
+        if (FAILED(hr)) return hr;
+    }
     return S_OK;
 }
 
-// A modeless popup lives on this thread's message loop until it closes.
-void PumpUntilClosed() {
-    while (!host::ThreadVisibleWindows().empty()) host::PumpFor(100);
-}
-
 int Show(const Request& request) {
-    _Display* display = nullptr;
-    HRESULT hr = CoCreateInstance(CLSID_Display, nullptr, CLSCTX_INPROC_SERVER, IID__Display,
-                                  reinterpret_cast<void**>(&display));
+    INotification* n = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_Notification, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_INotification, reinterpret_cast<void**>(&n));
     if (FAILED(hr)) {
-        Error(L"cannot create Nubelo.Display: " + Describe(hr));
+        Error(L"cannot create Nubelo.Notification: " + Describe(hr));
         return kFailed;
     }
-    hr = Apply(display, request);
-    if (SUCCEEDED(hr)) hr = display->Popup();
+    hr = Apply(n, request);
+    if (SUCCEEDED(hr)) hr = n->Show();
     if (FAILED(hr)) {
         Error(L"cannot show the popup: " + Describe(hr));
-        display->Release();
+        n->Release();
         return kFailed;
     }
-    if (!request.modal) PumpUntilClosed();
-    BSTR closedBy = nullptr;
-    hr = display->get_ClosedBy(&closedBy);
-    display->Release();
+    BSTR result = nullptr;
+    hr = n->Wait(-1, &result);  // runs the popup's life on this thread
+    n->Release();
     if (FAILED(hr)) {
-        Error(L"cannot read how the popup closed: " + Describe(hr));
+        Error(L"cannot wait for the popup: " + Describe(hr));
         return kFailed;
     }
-    const std::wstring reason(closedBy ? closedBy : L"", SysStringLen(closedBy));
-    SysFreeString(closedBy);
+    const std::wstring reason(result ? result : L"", SysStringLen(result));
+    SysFreeString(result);
     Write(STD_OUTPUT_HANDLE, reason + L"\n");
     for (const Reason& known : kReasons)
         if (reason == known.text) return known.code;
-    Error(L"the popup closed with no known reason");
+    Error(L"the popup closed with no known result");
     return kFailed;
 }
 

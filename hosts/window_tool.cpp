@@ -5,6 +5,9 @@
 //                                     task-bar styles, topmost flag and layer alpha
 //   window_tool close       TIMEOUT   posts WM_CLOSE to the newest settled popup
 //   window_tool exit-point  TIMEOUT   screen point at the centre of its close image
+//   window_tool button-point TIMEOUT I N
+//                                     screen point at the centre of button I of
+//                                     the N buttons of the newest settled popup
 //   window_tool wait-shown  TIMEOUT N waits until N popups have settled
 //   window_tool wait-gone   TIMEOUT   waits until no popup is left
 //   window_tool hold-focus  TIMEOUT   holds the foreground with a window of its own
@@ -79,6 +82,26 @@ int ExitPoint(DWORD timeoutMs) {
     return 0;
 }
 
+// A notification's buttons stand in one row at the bottom right of the
+// panel (30 twips inside the window), right-aligned, 1140 x 255 twips each
+// with 60 between them and beside the panel's right edge, 15 above its
+// bottom; the first of COUNT is the leftmost.
+int ButtonPoint(DWORD timeoutMs, long index, long count) {
+    HWND w = WaitSettled(timeoutMs);
+    if (!w || index < 1 || index > count) return host::Line("TIMEOUT"), 2;
+    RECT r{};
+    GetWindowRect(w, &r);
+    HDC screen = GetDC(nullptr);
+    const double twipsPerPixel = 1440.0 / GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    const double width = (r.right - r.left) * twipsPerPixel, height = (r.bottom - r.top) * twipsPerPixel;
+    const double right = 30 + (width - 60) - 60 - (count - index) * (1140 + 60);
+    const double top = 30 + (height - 60) - 15 - 255;
+    host::Line("%ld %ld", r.left + static_cast<long>((right - 570) / twipsPerPixel + 0.5),
+               r.top + static_cast<long>((top + 127) / twipsPerPixel + 0.5));
+    return 0;
+}
+
 int WaitShown(DWORD timeoutMs, size_t count) {
     if (!WaitSettled(timeoutMs, count)) return host::Line("TIMEOUT"), 2;
     host::Line("SHOWN=%u", static_cast<unsigned>(SettledPopups().size()));
@@ -131,6 +154,9 @@ int main() {
     if (command == L"wait-shown")
         return WaitShown(timeoutMs, args.size() > 2 ? std::wcstoul(args[2].c_str(), nullptr, 10) : 1);
     if (command == L"wait-gone") return WaitGone(timeoutMs);
+    if (command == L"button-point" && args.size() > 3)
+        return ButtonPoint(timeoutMs, std::wcstol(args[2].c_str(), nullptr, 10),
+                           std::wcstol(args[3].c_str(), nullptr, 10));
     if (command == L"hold-focus") return HoldFocus(timeoutMs);
     host::Line("unknown command");
     return 64;

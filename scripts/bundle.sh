@@ -19,7 +19,7 @@ name=nubelo-$version
 release=build/release
 stage=$release/stage/$name
 symbols=$release/stage/$name-symbols
-files=(Nubelo.dll Nubelo.Component.manifest Nubelo.tlb nubelo-popup.exe nubelo-host.exe.manifest)
+files=(Nubelo.dll Nubelo.Component.manifest Nubelo.tlb NubeloNotification.tlb nubelo-popup.exe nubelo-host.exe.manifest)
 
 # split_symbols TRIPLET FILE DEBUGDIR: moves FILE's symbols and debugging
 # information into DEBUGDIR/FILE.debug and leaves FILE stripped, linked to it.

@@ -10,6 +10,14 @@
 
 namespace nubelo::component {
 
+// The text a caller's BSTR holds: a NULL BSTR is the empty string; the text
+// is taken whole, embedded NULs included, since its length is the BSTR's own
+// and not a terminator's.
+inline std::u16string TextOf(BSTR text) {
+    if (!text) return {};
+    return std::u16string(reinterpret_cast<const char16_t*>(text), ::SysStringLen(text));
+}
+
 class Bstr {
 public:
     Bstr() noexcept = default;

@@ -7,7 +7,9 @@
 #include "component/com_guard.h"
 #include "component/display.h"
 #include "component/module.h"
+#include "component/notification_object.h"
 #include "nubelo.h"
+#include "nubelo_notification.h"
 
 namespace nubelo::component {
 namespace {
@@ -19,6 +21,7 @@ struct CreatableClass {
 
 const CreatableClass kClasses[] = {
     {&CLSID_Display, &Display::Create},
+    {&CLSID_Notification, &NotificationObject::Create},
 };
 
 class ClassFactory final : public IClassFactory {

@@ -26,8 +26,11 @@ HRESULT Guarded(Body&& body) noexcept {
         if (FAILED(hr_checked_)) return hr_checked_; \
     } while (0)
 
-// Sets the thread's error object to description (source "Nubelo.Display",
-// interface _Display) and returns failure, so late-bound callers see the text.
+// Sets the thread's error object to description, from the given interface
+// and source (by default _Display and "Nubelo.Display"), and returns failure,
+// so late-bound callers see the text.
 HRESULT ReportError(HRESULT failure, const std::u16string& description) noexcept;
+HRESULT ReportError(HRESULT failure, const std::u16string& description, REFIID iid,
+                    const wchar_t* source) noexcept;
 
 }  // namespace nubelo::component

@@ -18,13 +18,6 @@
 namespace nubelo::component {
 namespace {
 
-// A NULL BSTR is the empty string; the text is taken whole, embedded NULs
-// included, since its length is the BSTR's own and not a terminator's.
-std::u16string TextOf(BSTR text) {
-    if (!text) return {};
-    return std::u16string(reinterpret_cast<const char16_t*>(text), SysStringLen(text));
-}
-
 template <class T, class Store>
 HRESULT PutSetting(const T* value, Store store) noexcept {
     if (!value) return E_POINTER;

@@ -8,10 +8,15 @@
 namespace nubelo::component {
 
 HRESULT ReportError(HRESULT failure, const std::u16string& description) noexcept {
+    return ReportError(failure, description, IID__Display, L"Nubelo.Display");
+}
+
+HRESULT ReportError(HRESULT failure, const std::u16string& description, REFIID iid,
+                    const wchar_t* source) noexcept {
     ComPtr<ICreateErrorInfo> create;
     if (FAILED(CreateErrorInfo(create.put()))) return failure;
-    create->SetGUID(IID__Display);
-    create->SetSource(const_cast<LPOLESTR>(L"Nubelo.Display"));
+    create->SetGUID(iid);
+    create->SetSource(const_cast<LPOLESTR>(source));
     // The description is copied by the error object; it needs a terminator.
     try {
         std::wstring text(description.begin(), description.end());

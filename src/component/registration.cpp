@@ -14,17 +14,17 @@
 #include "component/module.h"
 #include "component/type_library.h"
 #include "nubelo.h"
+#include "nubelo_notification.h"
 #include "platform/win32/unique_handle.h"
 
 namespace nubelo::component {
 namespace {
 
-constexpr wchar_t kProgId[] = L"Nubelo.Display";
-constexpr wchar_t kClassName[] = L"Nubelo Display";
 constexpr wchar_t kVersion[] = L"1.0";
-constexpr wchar_t kInterfaceName[] = L"_Display";
-// The automation marshaller, which marshals _Display from its type library.
+// The automation marshaller, which marshals dual and automation interfaces
+// from their type library, and the one for plain dispinterfaces (events).
 constexpr wchar_t kTypeLibMarshaller[] = L"{00020424-0000-0000-C000-000000000046}";
+constexpr wchar_t kDispatchMarshaller[] = L"{00020420-0000-0000-C000-000000000046}";
 
 struct Value {
     std::wstring name;  // empty: the key's default value
@@ -71,15 +71,65 @@ std::wstring FolderOf(const std::wstring& path) {
     return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
 }
 
-// What the table needs to know about the embedded type library.
+// The module's creatable classes. A class with a versioned ProgID
+// registers it as the class's ProgID, and the plain one as its
+// version-independent ProgID, whose CurVer names the versioned one.
+struct ClassInfo {
+    const CLSID* clsid;
+    const GUID* libId;
+    const wchar_t* progId;
+    const wchar_t* versionedProgId;  // nullptr: none
+    const wchar_t* name;
+};
+const ClassInfo kClasses[] = {
+    {&CLSID_Display, &LIBID_Nubelo, L"Nubelo.Display", nullptr, L"Nubelo Display"},
+    {&CLSID_Notification, &LIBID_NubeloNotification, L"Nubelo.Notification",
+     L"Nubelo.Notification.1", L"Nubelo Notification"},
+};
+const TypeLibrary kLibraries[] = {TypeLibrary::Display, TypeLibrary::Notification};
+
+// One interface that registering a type library couples to it: a
+// dispinterface (a dual interface's included) or an automation interface.
+struct InterfaceInfo {
+    GUID iid{};
+    std::wstring name;
+    bool dispatchOnly = false;  // a dispinterface with no table of functions
+};
+
+// What the table needs to know about one embedded type library.
 struct Library {
     TLIBATTR attributes{};
     std::wstring help;
+    std::wstring path;     // what loads it: the module's path, with "\N" for resource N
+    std::wstring helpDir;  // the module's folder
+    std::vector<InterfaceInfo> interfaces;
 };
 
-HRESULT ReadLibrary(Library& result) {
+HRESULT ReadInterfaces(ITypeLib* library, std::vector<InterfaceInfo>& result) {
+    const UINT count = library->GetTypeInfoCount();
+    for (UINT i = 0; i < count; ++i) {
+        ComPtr<ITypeInfo> info;
+        NUBELO_RETURN_IF_FAILED(library->GetTypeInfo(i, info.put()));
+        TYPEATTR* type = nullptr;
+        NUBELO_RETURN_IF_FAILED(info->GetTypeAttr(&type));
+        const bool coupled = type->typekind == TKIND_DISPATCH ||
+                             (type->typekind == TKIND_INTERFACE &&
+                              (type->wTypeFlags & TYPEFLAG_FOLEAUTOMATION));
+        InterfaceInfo found{type->guid, {},
+                            type->typekind == TKIND_DISPATCH && !(type->wTypeFlags & TYPEFLAG_FDUAL)};
+        info->ReleaseTypeAttr(type);
+        if (!coupled) continue;
+        Bstr name;
+        NUBELO_RETURN_IF_FAILED(library->GetDocumentation(i, name.put(), nullptr, nullptr, nullptr));
+        if (name) found.name.assign(name.get(), SysStringLen(name.get()));
+        result.push_back(std::move(found));
+    }
+    return S_OK;
+}
+
+HRESULT ReadLibrary(TypeLibrary which, Library& result) {
     ComPtr<ITypeLib> library;
-    NUBELO_RETURN_IF_FAILED(LoadModuleTypeLib(library.put()));
+    NUBELO_RETURN_IF_FAILED(LoadModuleTypeLib(which, library.put()));
     TLIBATTR* attributes = nullptr;
     NUBELO_RETURN_IF_FAILED(library->GetLibAttr(&attributes));
     result.attributes = *attributes;
@@ -87,7 +137,9 @@ HRESULT ReadLibrary(Library& result) {
     Bstr help;
     if (SUCCEEDED(library->GetDocumentation(-1, nullptr, help.put(), nullptr, nullptr)) && help)
         result.help.assign(help.get(), SysStringLen(help.get()));
-    return S_OK;
+    result.path = TypeLibraryPath(which);
+    result.helpDir = FolderOf(ModulePath());
+    return ReadInterfaces(library.get(), result.interfaces);
 }
 
 std::wstring VersionText(const TLIBATTR& attributes) {
@@ -99,44 +151,71 @@ std::wstring VersionText(const TLIBATTR& attributes) {
 // 32-bit one under win32, side by side.
 const wchar_t* PlatformKey(SYSKIND kind) { return kind == SYS_WIN64 ? L"win64" : L"win32"; }
 
-// The class and its ProgID. Parents come before their children; removal
+// One class and its ProgIDs. Parents come before their children; removal
 // walks the table backwards.
-std::vector<Entry> ClassEntries(const std::wstring& modulePath) {
-    const std::wstring clsid = L"CLSID\\" + GuidText(CLSID_Display);
-    const std::wstring progId = kProgId;
-    return {
-        {clsid, {{L"", kClassName}}},
+std::vector<Entry> ClassEntries(const std::wstring& modulePath, const ClassInfo& info) {
+    const std::wstring clsid = L"CLSID\\" + GuidText(*info.clsid);
+    const std::wstring progId = info.progId;
+    const std::wstring classProgId = info.versionedProgId ? info.versionedProgId : progId;
+    std::vector<Entry> entries = {
+        {clsid, {{L"", info.name}}},
         {clsid + L"\\InprocServer32", {{L"", modulePath}, {L"ThreadingModel", L"Apartment"}}},
-        {clsid + L"\\ProgID", {{L"", progId}}},
-        {clsid + L"\\TypeLib", {{L"", GuidText(LIBID_Nubelo)}}},
-        {clsid + L"\\Version", {{L"", kVersion}}},
-        {progId, {{L"", kClassName}}, true},
-        {progId + L"\\CLSID", {{L"", GuidText(CLSID_Display)}}, true},
+        {clsid + L"\\ProgID", {{L"", classProgId}}},
+    };
+    if (info.versionedProgId)
+        entries.push_back({clsid + L"\\VersionIndependentProgID", {{L"", progId}}});
+    entries.push_back({clsid + L"\\TypeLib", {{L"", GuidText(*info.libId)}}});
+    entries.push_back({clsid + L"\\Version", {{L"", kVersion}}});
+    entries.push_back({progId, {{L"", info.name}}, true});
+    entries.push_back({progId + L"\\CLSID", {{L"", GuidText(*info.clsid)}}, true});
+    if (info.versionedProgId) {
+        entries.push_back({progId + L"\\CurVer", {{L"", classProgId}}, true});
+        entries.push_back({classProgId, {{L"", info.name}}, true});
+        entries.push_back({classProgId + L"\\CLSID", {{L"", GuidText(*info.clsid)}}, true});
+    }
+    return entries;
+}
+
+std::vector<Entry> ClassEntries(const std::wstring& modulePath) {
+    std::vector<Entry> entries;
+    for (const ClassInfo& info : kClasses)
+        for (Entry& entry : ClassEntries(modulePath, info)) entries.push_back(std::move(entry));
+    return entries;
+}
+
+// The interface's keys, as registering its type library writes them.
+std::vector<Entry> InterfaceEntries(const Library& library, const InterfaceInfo& info) {
+    const TLIBATTR& attributes = library.attributes;
+    const std::wstring iface = L"Interface\\" + GuidText(info.iid);
+    const wchar_t* marshaller = info.dispatchOnly ? kDispatchMarshaller : kTypeLibMarshaller;
+    return {
+        {iface, {{L"", info.name}}},
+        {iface + L"\\ProxyStubClsid", {{L"", marshaller}}},
+        {iface + L"\\ProxyStubClsid32", {{L"", marshaller}}},
+        {iface + L"\\TypeLib",
+         {{L"", GuidText(attributes.guid)}, {L"Version", VersionText(attributes)}}},
     };
 }
 
 // The keys RegisterTypeLib writes into the machine's classes, for the
 // user's classes. RegisterTypeLibForUser is not declared by every SDK, and
 // some implementations of it write the machine's classes all the same.
-std::vector<Entry> TypeLibEntries(const std::wstring& modulePath, const Library& library) {
+std::vector<Entry> TypeLibEntries(const Library& library) {
     const TLIBATTR& attributes = library.attributes;
-    const std::wstring libId = GuidText(attributes.guid);
-    const std::wstring typeLib = L"TypeLib\\" + libId;
+    const std::wstring typeLib = L"TypeLib\\" + GuidText(attributes.guid);
     const std::wstring version = typeLib + L"\\" + VersionText(attributes);
     const std::wstring locale = version + L"\\" + Hex(attributes.lcid);
-    const std::wstring iface = L"Interface\\" + GuidText(IID__Display);
-    return {
+    std::vector<Entry> entries = {
         {typeLib, {}, true},
         {version, {{L"", library.help}}, true},
         {version + L"\\FLAGS", {{L"", std::to_wstring(attributes.wLibFlags)}}, true},
-        {version + L"\\HELPDIR", {{L"", FolderOf(modulePath)}}, true},
+        {version + L"\\HELPDIR", {{L"", library.helpDir}}, true},
         {locale, {}, true},
-        {locale + L"\\" + PlatformKey(attributes.syskind), {{L"", modulePath}}},
-        {iface, {{L"", kInterfaceName}}},
-        {iface + L"\\ProxyStubClsid", {{L"", kTypeLibMarshaller}}},
-        {iface + L"\\ProxyStubClsid32", {{L"", kTypeLibMarshaller}}},
-        {iface + L"\\TypeLib", {{L"", libId}, {L"Version", VersionText(attributes)}}},
+        {locale + L"\\" + PlatformKey(attributes.syskind), {{L"", library.path}}},
     };
+    for (const InterfaceInfo& info : library.interfaces)
+        for (Entry& entry : InterfaceEntries(library, info)) entries.push_back(std::move(entry));
+    return entries;
 }
 
 HRESULT Write(const Root& root, const Entry& entry, REGSAM view = 0) {
@@ -240,47 +319,62 @@ bool TypeLibRegistered(const Root& root, const TLIBATTR& attributes) {
                                     L"\\" + PlatformKey(attributes.syskind));
 }
 
-HRESULT RegisterTypeLibrary(const std::wstring& modulePath) {
-    ComPtr<ITypeLib> library;
-    NUBELO_RETURN_IF_FAILED(LoadModuleTypeLib(library.put()));
-    std::wstring path = modulePath;  // RegisterTypeLib takes a non-const string
-    return RegisterTypeLib(library.get(), path.data(), nullptr);
+HRESULT RegisterTypeLibraries() {
+    for (TypeLibrary which : kLibraries) {
+        ComPtr<ITypeLib> library;
+        NUBELO_RETURN_IF_FAILED(LoadModuleTypeLib(which, library.put()));
+        std::wstring path = TypeLibraryPath(which);  // RegisterTypeLib takes a non-const string
+        NUBELO_RETURN_IF_FAILED(RegisterTypeLib(library.get(), path.data(), nullptr));
+    }
+    return S_OK;
 }
 
 // Wine answers E_INVALIDARG for a library that is not registered, so the
-// registry is asked first and "not there" counts as removed.
-HRESULT UnregisterTypeLibrary() {
-    Library library;
-    NUBELO_RETURN_IF_FAILED(ReadLibrary(library));
-    const TLIBATTR& a = library.attributes;
-    if (!TypeLibRegistered(RootOf(Scope::Machine), a)) return S_OK;
-    return UnRegisterTypeLib(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, a.syskind);
+// registry is asked first and "not there" counts as removed. Every library
+// is attempted; the first failure is the one reported.
+HRESULT UnregisterTypeLibraries() {
+    HRESULT first = S_OK;
+    for (TypeLibrary which : kLibraries) {
+        Library library;
+        HRESULT hr = ReadLibrary(which, library);
+        const TLIBATTR& a = library.attributes;
+        if (SUCCEEDED(hr) && TypeLibRegistered(RootOf(Scope::Machine), a))
+            hr = UnRegisterTypeLib(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, a.syskind);
+        if (SUCCEEDED(first)) first = hr;
+    }
+    return first;
 }
 
-// Wine's UnRegisterTypeLib removes the interface's keys from both registry
+// Wine's UnRegisterTypeLib removes the interfaces' keys from both registry
 // views, although the other bitness's registration still needs them to
-// marshal _Display. They are written back into its view when it is still
-// registered and they are gone there.
-HRESULT KeepOtherInterfaceKeys(const std::wstring& modulePath) {
+// marshal the interfaces. They are written back into its view when it is
+// still registered and they are gone there.
+HRESULT KeepOtherInterfaceKeys() {
     const Root root = RootOf(Scope::Machine);
     const REGSAM view = OtherView();
-    const std::wstring iface = L"Interface\\" + GuidText(IID__Display);
-    if (!OtherBitnessRegistered(root) || KeyExists(root.hive, root.prefix + iface, view))
-        return S_OK;
-    Library library;
-    NUBELO_RETURN_IF_FAILED(ReadLibrary(library));
-    for (const Entry& entry : TypeLibEntries(modulePath, library))
-        if (entry.key.rfind(iface, 0) == 0) NUBELO_RETURN_IF_FAILED(Write(root, entry, view));
+    if (!OtherBitnessRegistered(root)) return S_OK;
+    for (TypeLibrary which : kLibraries) {
+        Library library;
+        NUBELO_RETURN_IF_FAILED(ReadLibrary(which, library));
+        for (const InterfaceInfo& info : library.interfaces) {
+            if (KeyExists(root.hive, root.prefix + L"Interface\\" + GuidText(info.iid), view))
+                continue;
+            for (const Entry& entry : InterfaceEntries(library, info))
+                NUBELO_RETURN_IF_FAILED(Write(root, entry, view));
+        }
+    }
     return S_OK;
 }
 
 // Everything the user's registration writes: the class table and the type
-// library's keys, under the user's classes.
+// libraries' keys, under the user's classes.
 HRESULT UserEntries(const std::wstring& modulePath, std::vector<Entry>& entries) {
-    Library library;
-    NUBELO_RETURN_IF_FAILED(ReadLibrary(library));
     entries = ClassEntries(modulePath);
-    for (Entry& entry : TypeLibEntries(modulePath, library)) entries.push_back(std::move(entry));
+    for (TypeLibrary which : kLibraries) {
+        Library library;
+        NUBELO_RETURN_IF_FAILED(ReadLibrary(which, library));
+        for (Entry& entry : TypeLibEntries(library)) entries.push_back(std::move(entry));
+    }
     return S_OK;
 }
 
@@ -296,7 +390,7 @@ HRESULT RegisterServer(Scope scope) {
         if (SUCCEEDED(hr)) hr = WriteAll(RootOf(scope), entries);
     } else {
         hr = WriteAll(RootOf(scope), ClassEntries(modulePath));
-        if (SUCCEEDED(hr)) hr = RegisterTypeLibrary(modulePath);
+        if (SUCCEEDED(hr)) hr = RegisterTypeLibraries();
     }
     if (FAILED(hr)) UnregisterServer(scope);
     return hr;
@@ -311,8 +405,8 @@ HRESULT UnregisterServer(Scope scope) {
         RemoveEmptyContainers(RootOf(scope));
         return hr;
     }
-    HRESULT first = UnregisterTypeLibrary();
-    if (SUCCEEDED(first)) first = KeepOtherInterfaceKeys(modulePath);
+    HRESULT first = UnregisterTypeLibraries();
+    if (SUCCEEDED(first)) first = KeepOtherInterfaceKeys();
     const HRESULT hr = RemoveAll(RootOf(scope), ClassEntries(modulePath));
     return FAILED(first) ? first : hr;
 }

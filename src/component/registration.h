@@ -12,8 +12,8 @@ namespace nubelo::component {
 // (HKEY_CURRENT_USER\Software\Classes, which COM reads before the machine's).
 enum class Scope { Machine, User };
 
-// Writes the class, its ProgID and the type library (with _Display for
-// type-library marshalling). On failure whatever was written is removed.
+// Writes the classes (Display and Notification), their ProgIDs and both type
+// libraries (with their interfaces, for type-library marshalling). On failure whatever was written is removed.
 HRESULT RegisterServer(Scope scope = Scope::Machine);
 // Removes exactly what RegisterServer writes; what is already gone counts as
 // removed, so it succeeds when run twice. Keys that the other bitness's build

@@ -11,22 +11,32 @@
 
 namespace nubelo::component {
 
-HRESULT LoadModuleTypeLib(ITypeLib** result) {
+std::wstring TypeLibraryPath(TypeLibrary which) {
+    std::wstring path = ModulePath();
+    if (path.empty() || which == TypeLibrary::Display) return path;
+    return path + L"\\" + std::to_wstring(static_cast<int>(which));
+}
+
+HRESULT LoadModuleTypeLib(TypeLibrary which, ITypeLib** result) {
     if (!result) return E_POINTER;
     *result = nullptr;
-    const std::wstring path = ModulePath();
+    const std::wstring path = TypeLibraryPath(which);
     if (path.empty()) return HRESULT_FROM_WIN32(GetLastError());
     // oleaut32 keeps loaded libraries by path, so this is cheap after the first.
     return LoadTypeLibEx(path.c_str(), REGKIND_NONE, result);
 }
 
-HRESULT LoadDisplayTypeInfo(ITypeInfo** result) {
+HRESULT LoadModuleTypeInfo(TypeLibrary which, REFGUID guid, ITypeInfo** result) {
     if (!result) return E_POINTER;
     *result = nullptr;
     ComPtr<ITypeLib> library;
-    const HRESULT hr = LoadModuleTypeLib(library.put());
+    const HRESULT hr = LoadModuleTypeLib(which, library.put());
     if (FAILED(hr)) return hr;
-    return library->GetTypeInfoOfGuid(IID__Display, result);
+    return library->GetTypeInfoOfGuid(guid, result);
+}
+
+HRESULT LoadDisplayTypeInfo(ITypeInfo** result) {
+    return LoadModuleTypeInfo(TypeLibrary::Display, IID__Display, result);
 }
 
 }  // namespace nubelo::component

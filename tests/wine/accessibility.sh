@@ -6,6 +6,9 @@
 #           it with EXIT too
 #   alert   an out-of-context WinEvent hook hears EVENT_SYSTEM_ALERT from the
 #           popup's window once it has slid in
+#   buttons a notification of nubelo-popup.exe with two buttons: they are its
+#           children after "Close", and the second one's default action
+#           closes it with BUTTON2
 source "$(dirname "$0")/lib.sh"
 host=("$WINE" "$NUBELO_POPUP_HOST")
 tool=("$WINE" "$NUBELO_ACCESS_TOOL")
@@ -58,6 +61,20 @@ alert)
     expect alert 'ALERT-OBJECT=CLIENT' "the alert names the popup's client object"
     expect alert 'SETTLED-AT-ALERT=1' "the alert comes once the popup has slid in"
     expect host 'CLOSEDBY=AUTOCLOSE' "the announced popup lives its life as before"
+    ;;
+buttons)
+    start popup bash -c '"$@"; echo "EXIT=$?"' - "$WINE" "$NUBELO_POPUP" --header "Update ready" \
+        --body "Restart now?" --button "&Restart" --button "Later"
+    run access "${tool[@]}" read 60 Later
+    finish popup 60
+    expect access 'ROLE=8' "a notification's role is ROLE_SYSTEM_ALERT too"
+    expect access 'NAME=Update ready' "its name is the header"
+    expect access 'CHILDREN=3' "Close and its two buttons are its children"
+    expect access 'CHILD1=Close ROLE=43 ACTION=Press' "the close image comes first"
+    expect access 'CHILD2=Restart ROLE=43 ACTION=Press' "then the first button, named as it shows"
+    expect access 'CHILD3=Later ROLE=43 ACTION=Press' "then the second"
+    expect popup 'BUTTON2' "the second button's default action closes it with BUTTON2"
+    expect popup 'EXIT=22' "and nubelo-popup exits with 22"
     ;;
 *)
     fail "unknown case $1"

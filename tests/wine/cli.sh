@@ -1,5 +1,5 @@
-# nubelo-popup.exe, the command-line host: it waits for its popup, prints the
-# close reason and exits with that reason's code; --help explains the codes;
+# nubelo-popup.exe, the command-line host: it waits for its notification,
+# prints the result and exits with that result's code; --help explains the codes;
 # a bad option or value gives one line on stderr and the usage code, and
 # shows no popup; Unicode arguments arrive whole.
 source "$(dirname "$0")/lib.sh"
@@ -19,7 +19,9 @@ cli() {
 cli help --help
 finish help 60
 expect help 'Usage: nubelo-popup \[options\]' "--help shows the usage"
-expect help ' *AUTOCLOSE +11 .*' "--help gives the exit code of each close reason"
+for pair in OKCLICK:10 AUTOCLOSE:11 EXIT:12 CLICK:13 EVICTED:14 BUTTON1:21; do
+    expect help " *${pair%%:*} +${pair##*:} .*" "--help gives ${pair%%:*}'s exit code, ${pair##*:}"
+done
 expect help 'EXIT=0' "--help exits with 0"
 
 # Modal, timed: it returns by itself.
@@ -32,8 +34,23 @@ expect timed 'EXIT=11' "and exits with 11"
 cli modeless --header 'Modeless' --body 'Closed from outside' --modeless
 run close "${tool[@]}" close 60
 finish modeless 60
-expect modeless 'OKCLICK' "a modeless untimed popup closed from outside prints OKCLICK"
-expect modeless 'EXIT=10' "and exits with 10"
+expect modeless 'EVICTED' "an untimed popup closed from outside prints EVICTED"
+expect modeless 'EXIT=14' "and exits with 14"
+
+# An icon file that does not load is no error: the popup shows --icon's picture.
+cli iconfile --header 'Icon file' --body 'Missing' --seconds 1 --icon 3 \
+    --icon-file 'C:\no\such\icon.ico' --no-pause-on-hover --wait-for-room
+finish iconfile 60
+expect iconfile 'AUTOCLOSE' "a missing --icon-file still shows the popup, which closes by itself"
+expect iconfile 'EXIT=11' "and exits with 11"
+
+# The manners: high priority, a sound that is a folder (silent), the system's
+# colours: the popup shows and lives as any other.
+cli manners --header 'Manners' --body 'High, silent, system colours' --seconds 1 \
+    --priority high --sound "$(winpath "$WORK")" --theme=system
+finish manners 60
+expect manners 'AUTOCLOSE' "a popup with --priority, --sound and --theme closes by itself"
+expect manners 'EXIT=11' "and exits with 11"
 
 # A real click on the close image.
 cli clicked --header 'Close image' --body 'Clicked by the test'
@@ -55,7 +72,11 @@ bad_cases=(
     "--transparency takes a whole number from 0 to 100, not '101'|--transparency|101"
     "--icon takes a whole number from 0 to 9, not 'ü☃漢'|--icon|ü☃漢"
     "--width needs a value|--header|Bad|--width"
+    "at most 3 --button options|--button|A|--button|B|--button=C|--button|D"
+    "--button needs a caption|--button="
     "unexpected argument 'stray'|stray"
+    "--priority takes normal or high, not 'urgent'|--priority|urgent"
+    "--theme takes classic or system, not 'dark'|--theme=dark"
 )
 for case in "${bad_cases[@]}"; do
     IFS='|' read -r -a fields <<<"$case"

@@ -1,6 +1,6 @@
 # Nubelo.dll as a file: it needs no MinGW runtime DLL, exports exactly the
-# four server entry points and DllInstall, and carries its type library and a version
-# resource that marks it self-registering.
+# four server entry points and DllInstall, and carries its two type libraries
+# and a version resource that marks it self-registering.
 set -euo pipefail
 dll=$NUBELO_DLL
 
@@ -25,5 +25,7 @@ echo "ok - exports exactly the four server entry points and DllInstall, undecora
 resources=$("$NUBELO_WINDRES" -i "$dll" -J coff -O rc)
 grep -qx '1 "TYPELIB"' <<<"$resources" || fail "no resource 1 TYPELIB"
 echo "ok - the type library is resource 1 TYPELIB"
+grep -qx '2 "TYPELIB"' <<<"$resources" || fail "no resource 2 TYPELIB"
+echo "ok - the notification's type library is resource 2 TYPELIB"
 grep -q 'VALUE "OLESelfRegister"' <<<"$resources" || fail "no OLESelfRegister in the version resource"
 echo "ok - the version resource carries OLESelfRegister"

@@ -15,6 +15,11 @@ TAG_PATTERN='Quorvanta Popup [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{
 CLSID=${NUBELO_CLSID:?the identifiers come from the build (ctest sets them)}
 IID=${NUBELO_IID:?the identifiers come from the build (ctest sets them)}
 LIBID=${NUBELO_LIBID:?the identifiers come from the build (ctest sets them)}
+# Nubelo.Notification's class, interface, events and type library.
+NCLSID=${NUBELO_NOTIFICATION_CLSID:?the identifiers come from the build (ctest sets them)}
+NIID=${NUBELO_NOTIFICATION_IID:?the identifiers come from the build (ctest sets them)}
+NEVENTS=${NUBELO_NOTIFICATION_EVENTS_IID:?the identifiers come from the build (ctest sets them)}
+NLIBID=${NUBELO_NOTIFICATION_LIBID:?the identifiers come from the build (ctest sets them)}
 
 WORK=$(mktemp -d)
 BACKGROUND=()

@@ -1,10 +1,12 @@
-# The system side of a notification's manners, through manners_host, which
-# links the popup engine and the Win32 platform in directly.
+# The system side of a notification's manners: through manners_host, which
+# links the popup engine and the Win32 platform in directly, and through
+# nubelo-popup.exe.
 #   state   the shell's answer under Wine, as the popups see it
 #   sounds  awkward sounds (missing, a folder, a FIFO, devices, a pipe,
 #           1 MiB names) start without holding up the thread that asks
-#   theme   a "system" theme popup in a screenshot: the panel in the system's
-#           window colour, the frame in its highlight colour
+#   theme   a "system" theme popup of nubelo-popup.exe in a screenshot: the
+#           panel in the system's window colour, the frame in its highlight
+#           colour
 source "$(dirname "$0")/lib.sh"
 manners=("$WINE" "$NUBELO_MANNERS_HOST")
 
@@ -26,11 +28,12 @@ sounds)
 theme)
     source "$(dirname "$0")/face_lib.sh"
     tool=("$WINE" "$NUBELO_WINDOW_TOOL")
-    start host "${manners[@]}" theme 60
+    start host bash -c '"$@"; echo "EXIT=$?"' - "$WINE" "$NUBELO_POPUP" --header "System colours" \
+        --body "Panel, text and frame" --theme system
     face_popups 1 host
     face_geometry 0
-    wait_line host 'HIGHLIGHT-COLOUR=.*' 60
-    HIGHLIGHT_RGB=$(tr -d '\r' <"$WORK/host" | sed -n 's/^HIGHLIGHT-COLOUR=//p')
+    run colours "${manners[@]}" colours
+    HIGHLIGHT_RGB=$(tr -d '\r' <"$WORK/colours" | sed -n 's/^HIGHLIGHT-COLOUR=//p')
     check_theme() {
         face_crop 0 "$WORK/popup.png"
         # The panel's lower left corner, below the icon column: no control covers it.
@@ -41,10 +44,11 @@ theme)
     }
     face_poll 30 check_theme
     echo "ok - a system theme popup's panel is the system's window colour ($WINDOW_RGB)"
-    echo "ok - and its frame the system's highlight colour ($HIGHLIGHT_RGB)"
+    echo "ok - and its frame the system's highlight colour ($HIGHLIGHT_RGB), not the classic light blue"
     run close "${tool[@]}" close 60
     finish host 60
-    expect host 'RESULT=EVICTED' "the themed notification closes as any other asked to from outside"
+    expect host 'EVICTED' "the themed notification closes as any other closed from outside"
+    expect host 'EXIT=14' "and nubelo-popup exits with 14"
     ;;
 *)
     fail "unknown case $1"

@@ -1,13 +1,12 @@
 // The system side of a notification's manners, with the popup engine and
 // the Win32 platform linked in directly (no COM): what the shell answers,
-// sounds that must never hold up the popup's thread, and a popup drawn in
-// the system's colours.
+// sounds that must never hold up the popup's thread, and the colours a
+// "system" theme draws with.
 //
 //   manners_host state              prints the shell's answer, as the popups see it
 //   manners_host sounds FOLDER      starts the awkward sounds, each with its name,
 //                                   then checks that the thread still pumps
-//   manners_host theme TIMEOUT      shows a "system" theme notification, prints
-//                                   the system's colours and waits until it has closed
+//   manners_host colours            the system's colours that a "system" theme uses
 //
 // Every wait polls with a bound and exits 2 when it runs out.
 #include <windows.h>
@@ -20,7 +19,6 @@
 #include "host_support.h"
 #include "platform/win32/win32_platform.h"
 #include "popup/manners.h"
-#include "popup/notification.h"
 
 namespace nubelo {
 namespace {
@@ -106,18 +104,11 @@ std::string Rgb(COLORREF c) {
     return std::to_string(GetRValue(c)) + " " + std::to_string(GetGValue(c)) + " " + std::to_string(GetBValue(c));
 }
 
-int ShowThemed(DWORD timeoutMs) {
-    auto n = Notification::Create(win32::SharedDesktop(), win32::SharedToolkit(), std::make_shared<ThreadState>());
-    n->SetHeader(u"System colours");
-    n->SetBody(u"Panel, text and frame");
-    n->SetTheme(1);
-    std::u16string error;
-    if (!n->Show(&error)) return host::Line("NOT-SHOWN"), 3;
+// The colours a "system" theme draws with, as the system has them now.
+int Colours() {
     host::Line("WINDOW-COLOUR=%s", Rgb(GetSysColor(COLOR_WINDOW)).c_str());
     host::Line("TEXT-COLOUR=%s", Rgb(GetSysColor(COLOR_WINDOWTEXT)).c_str());
     host::Line("HIGHLIGHT-COLOUR=%s", Rgb(GetSysColor(COLOR_HIGHLIGHT)).c_str());
-    if (!n->Wait(timeoutMs)) return host::Line("TIMEOUT"), 2;
-    host::Line("RESULT=%s", host::Utf8(std::wstring(n->Result().begin(), n->Result().end())).c_str());
     return 0;
 }
 
@@ -126,11 +117,10 @@ int ShowThemed(DWORD timeoutMs) {
 
 int main() {
     const std::vector<std::wstring> args = host::Arguments();
-    if (args.empty()) return host::Line("usage: manners_host state|sounds FOLDER|theme TIMEOUT"), 64;
+    if (args.empty()) return host::Line("usage: manners_host state|sounds FOLDER|colours"), 64;
     if (args[0] == L"state") return nubelo::State();
     if (args[0] == L"sounds" && args.size() > 1) return nubelo::Sounds(args[1]);
-    if (args[0] == L"theme" && args.size() > 1)
-        return nubelo::ShowThemed(static_cast<DWORD>(std::wcstol(args[1].c_str(), nullptr, 10)) * 1000);
+    if (args[0] == L"colours") return nubelo::Colours();
     host::Line("unknown command");
     return 64;
 }

@@ -9,7 +9,9 @@ source "$(dirname "$0")/lib.sh"
 dll=$(winpath "$NUBELO_DLL")
 machine='HKLM\Software\Classes'
 user='HKCU\Software\Classes'
-keys=("CLSID\\$CLSID" "Nubelo.Display" "TypeLib\\$LIBID" "Interface\\$IID")
+keys=("CLSID\\$CLSID" "Nubelo.Display" "TypeLib\\$LIBID" "Interface\\$IID"
+    "CLSID\\$NCLSID" "Nubelo.Notification" "Nubelo.Notification.1" "TypeLib\\$NLIBID"
+    "Interface\\$NIID" "Interface\\$NEVENTS")
 
 key_exists() { "$WINE" reg query "$1" >/dev/null 2>&1; }
 

@@ -1,8 +1,8 @@
 # Registration-free use: in a new Wine prefix where nothing is registered, a
 # folder holding Nubelo.dll, its assembly manifest and two hosts is all it
-# takes. The C++ host, with the shipped host manifest beside it, creates the
-# class by its ProgID; nubelo-popup.exe, whose manifest is embedded, creates
-# it by its CLSID. Without a manifest the class is not found, and nothing is
+# takes. The C++ hosts, with the shipped host manifest beside them, create
+# Nubelo.Display and Nubelo.Notification by their ProgIDs; nubelo-popup.exe,
+# whose manifest is embedded, creates Nubelo.Notification by its CLSID. Without a manifest the class is not found, and nothing is
 # written to the registry by any of it.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../../scripts/lib/wine_env.sh"
@@ -25,7 +25,8 @@ key_exists() { "$WINE" reg query "$1" >/dev/null 2>&1; }
 nothing_registered() {
     local key
     for key in "HKCR\\CLSID\\$CLSID" "HKCR\\Nubelo.Display" "HKCR\\TypeLib\\$LIBID" \
-        "HKCU\\Software\\Classes\\CLSID\\$CLSID" "HKCU\\Software\\Classes\\Nubelo.Display"; do
+        "HKCU\\Software\\Classes\\CLSID\\$CLSID" "HKCU\\Software\\Classes\\Nubelo.Display" \
+        "HKCR\\CLSID\\$NCLSID" "HKCR\\Nubelo.Notification" "HKCR\\TypeLib\\$NLIBID"; do
         key_exists "$key" && fail "$key is in the registry $1"
     done
     echo "ok - nothing of Nubelo is in the registry $1"
@@ -35,9 +36,10 @@ nothing_registered "of the new prefix"
 # A folder of its own, with a space in its name.
 app="$WORK/Nubelo app"
 mkdir -p "$app"
-cp "$dist/Nubelo.dll" "$dist/Nubelo.Component.manifest" "$dist/nubelo-popup.exe" \
-    "$NUBELO_POPUP_HOST" "$app/"
+cp "$dist/Nubelo.dll" "$dist/Nubelo.Component.manifest" "$dist/NubeloNotification.tlb" \
+    "$dist/nubelo-popup.exe" "$NUBELO_POPUP_HOST" "$NUBELO_NOTIFICATION_HOST" "$app/"
 host=$(basename "$NUBELO_POPUP_HOST")
+nhost=$(basename "$NUBELO_NOTIFICATION_HOST")
 
 if "$WINE" "$app/$host" --time 1 >"$WORK/bare" 2>&1; then fail "the host without a manifest ran"; fi
 expect bare 'CREATE-FAILED hr=0x800401F3' "without a manifest the ProgID is unknown"
@@ -46,6 +48,11 @@ cp "$dist/nubelo-host.exe.manifest" "$app/$host.manifest"
 run host "$WINE" "$app/$host" --header "Registration-free" --body "By ProgID" --time 1
 expect host 'POPUP hr=0x00000000' "the host with the manifest beside it shows a popup"
 expect host 'CLOSEDBY=AUTOCLOSE' "its timed popup closes by itself"
+
+cp "$dist/nubelo-host.exe.manifest" "$app/$nhost.manifest"
+run nhost "$WINE" "$app/$nhost" --header "Registration-free" --body "Nubelo.Notification" --seconds 1
+expect nhost 'EVENT Closed AUTOCLOSE' "Nubelo.Notification is created by its ProgID and raises its events"
+expect nhost 'RESULT AUTOCLOSE' "and its timed notification closes by itself"
 
 status=0
 "$WINE" "$app/nubelo-popup.exe" --header "Registration-free" --body "By CLSID" --seconds 1 \

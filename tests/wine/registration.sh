@@ -1,5 +1,5 @@
-# Registration round trip: regsvr32 writes the class, its ProgID and the type
-# library; unregistering removes all of it, and succeeds a second time,
+# Registration round trip: regsvr32 writes both classes, their ProgIDs and the
+# two type libraries; unregistering removes all of it, and succeeds a second time,
 # leaving the machine's classes as they were.
 source "$(dirname "$0")/lib.sh"
 dll=$(winpath "$NUBELO_DLL")
@@ -40,11 +40,25 @@ check_value "HKCR\\TypeLib\\$LIBID\\1.0\\0\\win64" "$dll"
 check_value "HKCR\\Interface\\$IID" _Display
 check_value "HKCR\\Interface\\$IID\\ProxyStubClsid32" '{00020424-0000-0000-C000-000000000046}'
 check_value "HKCR\\Interface\\$IID\\TypeLib" "$LIBID"
+check_value "HKCR\\CLSID\\$NCLSID\\InprocServer32" "$dll"
+check_value "HKCR\\CLSID\\$NCLSID\\InprocServer32" Apartment ThreadingModel
+check_value "HKCR\\CLSID\\$NCLSID\\ProgID" Nubelo.Notification.1
+check_value "HKCR\\CLSID\\$NCLSID\\VersionIndependentProgID" Nubelo.Notification
+check_value "HKCR\\CLSID\\$NCLSID\\TypeLib" "$NLIBID"
+check_value "HKCR\\Nubelo.Notification\\CLSID" "$NCLSID"
+check_value "HKCR\\Nubelo.Notification\\CurVer" Nubelo.Notification.1
+check_value "HKCR\\Nubelo.Notification.1\\CLSID" "$NCLSID"
+check_value "HKCR\\TypeLib\\$NLIBID\\1.0\\0\\win64" "$dll\\2"
+check_value "HKCR\\Interface\\$NIID" INotification
+check_value "HKCR\\Interface\\$NIID\\TypeLib" "$NLIBID"
+check_value "HKCR\\Interface\\$NEVENTS" NotificationEvents
 
 "$WINE" regsvr32 /u /s "$dll" || fail "unregistering failed"
 "$WINE" regsvr32 /u /s "$dll" || fail "unregistering a second time failed"
 echo "ok - unregistering succeeds twice"
-for key in "HKCR\\CLSID\\$CLSID" "HKCR\\Nubelo.Display" "HKCR\\TypeLib\\$LIBID" "HKCR\\Interface\\$IID"; do
+for key in "HKCR\\CLSID\\$CLSID" "HKCR\\Nubelo.Display" "HKCR\\TypeLib\\$LIBID" "HKCR\\Interface\\$IID" \
+    "HKCR\\CLSID\\$NCLSID" "HKCR\\Nubelo.Notification" "HKCR\\Nubelo.Notification.1" \
+    "HKCR\\TypeLib\\$NLIBID" "HKCR\\Interface\\$NIID" "HKCR\\Interface\\$NEVENTS"; do
     key_exists "$key" && fail "$key is left after unregistering"
     echo "ok - $key is gone"
 done

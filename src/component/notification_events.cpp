@@ -1,0 +1,194 @@
+#include "component/notification_events.h"
+
+#include <windows.h>
+#include <oleauto.h>
+#include <olectl.h>
+
+#include <atomic>
+#include <new>
+
+#include "component/automation_values.h"
+#include "component/com_guard.h"
+#include "component/module.h"
+#include "nubelo_notification.h"
+
+namespace nubelo::component {
+namespace {
+
+// The counted life of a small helper object with one interface: it counts
+// as one of the module's objects and answers IUnknown and Interface alone.
+template <class Interface>
+class SingleInterface : public Interface {
+public:
+    SingleInterface() { ObjectCreated(); }
+    virtual ~SingleInterface() { ObjectDestroyed(); }
+    SingleInterface(const SingleInterface&) = delete;
+    SingleInterface& operator=(const SingleInterface&) = delete;
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** result) override {
+        if (!result) return E_POINTER;
+        if (iid == IID_IUnknown || iid == __uuidof(Interface)) {
+            *result = static_cast<Interface*>(this);
+            this->AddRef();
+            return S_OK;
+        }
+        *result = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+    STDMETHODIMP_(ULONG) Release() override {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+private:
+    std::atomic<ULONG> refs_{1};
+};
+
+class ConnectionPoint final : public SingleInterface<IConnectionPoint> {
+public:
+    ConnectionPoint(IConnectionPointContainer* container,
+                    std::shared_ptr<NotificationEventSource> source)
+        : container_(ComPtr<IConnectionPointContainer>::Share(container)),
+          source_(std::move(source)) {}
+
+    STDMETHODIMP GetConnectionInterface(IID* iid) override {
+        if (!iid) return E_POINTER;
+        *iid = DIID_NotificationEvents;
+        return S_OK;
+    }
+    STDMETHODIMP GetConnectionPointContainer(IConnectionPointContainer** result) override {
+        if (!result) return E_POINTER;
+        *result = ComPtr<IConnectionPointContainer>::Share(container_.get()).release();
+        return S_OK;
+    }
+    STDMETHODIMP Advise(IUnknown* sink, DWORD* cookie) override {
+        return Guarded([&] { return source_->Advise(sink, cookie); });
+    }
+    STDMETHODIMP Unadvise(DWORD cookie) override { return source_->Unadvise(cookie); }
+    // Listing the connections is optional for a connection point.
+    STDMETHODIMP EnumConnections(IEnumConnections** result) override {
+        if (result) *result = nullptr;
+        return E_NOTIMPL;
+    }
+
+private:
+    ComPtr<IConnectionPointContainer> container_;
+    std::shared_ptr<NotificationEventSource> source_;
+};
+
+class ConnectionPointList final : public SingleInterface<IEnumConnectionPoints> {
+public:
+    ConnectionPointList(IConnectionPoint* point, ULONG position)
+        : point_(ComPtr<IConnectionPoint>::Share(point)), position_(position) {}
+
+    STDMETHODIMP Next(ULONG count, IConnectionPoint** points, ULONG* fetched) override {
+        if (!points || (count != 1 && !fetched)) return E_POINTER;
+        ULONG done = 0;
+        if (count > 0 && position_ == 0) {
+            points[0] = ComPtr<IConnectionPoint>::Share(point_.get()).release();
+            position_ = done = 1;
+        }
+        if (fetched) *fetched = done;
+        return done == count ? S_OK : S_FALSE;
+    }
+    STDMETHODIMP Skip(ULONG count) override {
+        const ULONG left = 1 - position_;
+        position_ += count <= left ? count : left;
+        return count <= left ? S_OK : S_FALSE;
+    }
+    STDMETHODIMP Reset() override {
+        position_ = 0;
+        return S_OK;
+    }
+    STDMETHODIMP Clone(IEnumConnectionPoints** result) override {
+        if (!result) return E_POINTER;
+        *result = new (std::nothrow) ConnectionPointList(point_.get(), position_);
+        return *result ? S_OK : E_OUTOFMEMORY;
+    }
+
+private:
+    ComPtr<IConnectionPoint> point_;
+    ULONG position_;
+};
+
+}  // namespace
+
+NotificationEventSource::NotificationEventSource() { ObjectCreated(); }
+NotificationEventSource::~NotificationEventSource() { ObjectDestroyed(); }
+
+HRESULT NotificationEventSource::Advise(IUnknown* sink, DWORD* cookie) {
+    if (!cookie) return E_POINTER;
+    *cookie = 0;
+    if (!sink) return E_POINTER;
+    ComPtr<IDispatch> dispatch;
+    if (FAILED(sink->QueryInterface(DIID_NotificationEvents, reinterpret_cast<void**>(dispatch.put()))) &&
+        FAILED(sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(dispatch.put()))))
+        return CONNECT_E_CANNOTCONNECT;
+    sinks_.emplace_back(nextCookie_, std::move(dispatch));
+    *cookie = nextCookie_++;
+    return S_OK;
+}
+
+HRESULT NotificationEventSource::Unadvise(DWORD cookie) {
+    for (auto it = sinks_.begin(); it != sinks_.end(); ++it) {
+        if (it->first != cookie) continue;
+        // The sink goes after it has left the list: its release may call back.
+        const ComPtr<IDispatch> leaving = std::move(it->second);
+        sinks_.erase(it);
+        return S_OK;
+    }
+    return CONNECT_E_NOCONNECTION;
+}
+
+void NotificationEventSource::Raise(DISPID id, VARIANT* arguments, UINT count) {
+    if (closed_) return;
+    // A sink may unadvise, advise or release the object from inside its
+    // event: the call runs over a copy of the list, with the object held.
+    const auto copy = sinks_;
+    const ComPtr<IUnknown> keepAlive = ComPtr<IUnknown>::Share(owner_);
+    for (const auto& [cookie, sink] : copy) {
+        DISPPARAMS params{arguments, nullptr, count, 0};
+        // What a sink's handler fails with is its own business.
+        sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr,
+                     nullptr);
+    }
+}
+
+void NotificationEventSource::OnShown() { Raise(1, nullptr, 0); }
+
+void NotificationEventSource::OnButtonClicked(int32_t index) {
+    VARIANT argument;
+    VariantInit(&argument);
+    V_VT(&argument) = VT_I4;
+    V_I4(&argument) = index;
+    Raise(2, &argument, 1);
+}
+
+void NotificationEventSource::OnClosed(const std::u16string& result) {
+    Variant argument;
+    V_VT(argument.get()) = VT_BSTR;
+    V_BSTR(argument.get()) = Bstr::Copy(result).release();
+    Raise(3, argument.get(), 1);  // a NULL BSTR, should the copy fail, reads as ""
+    closed_ = true;
+    // Nothing more is raised: the sinks can go now.
+    const auto leaving = std::move(sinks_);
+    sinks_.clear();
+}
+
+HRESULT CreateNotificationConnectionPoint(IConnectionPointContainer* container,
+                                          std::shared_ptr<NotificationEventSource> source,
+                                          IConnectionPoint** result) {
+    if (!result) return E_POINTER;
+    *result = new (std::nothrow) ConnectionPoint(container, std::move(source));
+    return *result ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT CreateConnectionPointList(IConnectionPoint* point, IEnumConnectionPoints** result) {
+    if (!result) return E_POINTER;
+    *result = new (std::nothrow) ConnectionPointList(point, 0);
+    return *result ? S_OK : E_OUTOFMEMORY;
+}
+
+}  // namespace nubelo::component

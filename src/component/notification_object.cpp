@@ -1,0 +1,361 @@
+#include "component/notification_object.h"
+
+#include <windows.h>
+#include <oleauto.h>
+#include <olectl.h>
+
+#include <string>
+#include <utility>
+
+#include "component/automation_values.h"
+#include "component/checked_dispatch.h"
+#include "component/com_guard.h"
+#include "component/module.h"
+#include "component/notification_events.h"
+#include "component/thread_state_slot.h"
+#include "component/type_library.h"
+#include "platform/win32/win32_platform.h"
+#include "popup/notification.h"
+
+namespace nubelo::component {
+namespace {
+
+constexpr wchar_t kSource[] = L"Nubelo.Notification";
+// A call that the notification's state does not allow (E_NOT_VALID_STATE).
+const HRESULT kNotValidState = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+
+HRESULT Fail(HRESULT failure, const std::u16string& description) {
+    return ReportError(failure, description, IID_INotification, kSource);
+}
+
+HRESULT CopyText(const std::u16string& text, BSTR* out) {
+    if (!out) return E_POINTER;
+    *out = Bstr::Copy(text).release();
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+// The notification lives on the thread that created it: its popup is that
+// thread's window. A call from another thread that bypassed COM's
+// marshalling is refused rather than let touch it.
+HRESULT CheckThread(DWORD owner) {
+    return GetCurrentThreadId() == owner ? S_OK : RPC_E_WRONG_THREAD;
+}
+
+template <class T, class Read>
+HRESULT Get(DWORD owner, T* out, Read read) noexcept {
+    if (!out) return E_POINTER;
+    NUBELO_RETURN_IF_FAILED(CheckThread(owner));
+    return Guarded([&] {
+        *out = read();
+        return S_OK;
+    });
+}
+
+template <class Write>
+HRESULT Put(DWORD owner, Write write) noexcept {
+    NUBELO_RETURN_IF_FAILED(CheckThread(owner));
+    return Guarded([&] {
+        write();
+        return S_OK;
+    });
+}
+
+VARIANT_BOOL Flag(bool value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }
+
+std::u16string AddButtonFailure(Notification::AddButtonError error, HRESULT* hr) {
+    *hr = E_INVALIDARG;
+    switch (error) {
+    case Notification::AddButtonError::EmptyCaption:
+        return u"A button needs a caption.";
+    case Notification::AddButtonError::TooMany:
+        return u"A notification has at most three buttons.";
+    default:
+        *hr = kNotValidState;
+        return u"Buttons can only be added before Show.";
+    }
+}
+
+}  // namespace
+
+NotificationObject::NotificationObject(ComPtr<ITypeInfo> typeInfo,
+                                       std::shared_ptr<Notification> engine,
+                                       std::shared_ptr<NotificationEventSource> events)
+    : typeInfo_(std::move(typeInfo)), engine_(std::move(engine)), events_(std::move(events)) {
+    ObjectCreated();
+    events_->SetOwner(static_cast<INotification*>(this));
+}
+
+NotificationObject::~NotificationObject() {
+    // The engine may go on raising events through the source after this.
+    events_->SetOwner(nullptr);
+    ObjectDestroyed();
+}
+
+HRESULT NotificationObject::Create(REFIID iid, void** result) {
+    if (!result) return E_POINTER;
+    *result = nullptr;
+    ComPtr<ITypeInfo> typeInfo;
+    NUBELO_RETURN_IF_FAILED(
+        LoadModuleTypeInfo(TypeLibrary::Notification, IID_INotification, typeInfo.put()));
+    auto events = std::make_shared<NotificationEventSource>();
+    std::shared_ptr<Notification> engine =
+        Notification::Create(win32::SharedDesktop(), win32::SharedToolkit(), CurrentThreadState());
+    if (!engine) return E_OUTOFMEMORY;
+    engine->SetListener(events);
+    auto* object = new NotificationObject(std::move(typeInfo), std::move(engine), std::move(events));
+    const HRESULT hr = object->QueryInterface(iid, result);
+    object->Release();
+    return hr;
+}
+
+STDMETHODIMP NotificationObject::QueryInterface(REFIID iid, void** result) {
+    if (!result) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_INotification) {
+        *result = static_cast<INotification*>(this);
+    } else if (iid == IID_IConnectionPointContainer) {
+        *result = static_cast<IConnectionPointContainer*>(this);
+    } else if (iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2) {
+        *result = static_cast<IProvideClassInfo2*>(this);
+    } else if (iid == IID_ISupportErrorInfo) {
+        *result = static_cast<ISupportErrorInfo*>(this);
+    } else {
+        *result = nullptr;
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP_(ULONG) NotificationObject::AddRef() { return ++refs_; }
+
+STDMETHODIMP_(ULONG) NotificationObject::Release() {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+}
+
+STDMETHODIMP NotificationObject::GetTypeInfoCount(UINT* count) {
+    if (!count) return E_POINTER;
+    *count = 1;
+    return S_OK;
+}
+
+STDMETHODIMP NotificationObject::GetTypeInfo(UINT index, LCID, ITypeInfo** result) {
+    if (!result) return E_POINTER;
+    *result = nullptr;
+    if (index != 0) return DISP_E_BADINDEX;
+    *result = ComPtr<ITypeInfo>::Share(typeInfo_.get()).release();
+    return S_OK;
+}
+
+STDMETHODIMP NotificationObject::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID,
+                                               DISPID* ids) {
+    if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+    return typeInfo_->GetIDsOfNames(names, count, ids);
+}
+
+STDMETHODIMP NotificationObject::Invoke(DISPID id, REFIID iid, LCID, WORD flags,
+                                        DISPPARAMS* params, VARIANT* result,
+                                        EXCEPINFO* exception, UINT* argumentError) {
+    if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+    return CheckedInvoke(typeInfo_.get(), static_cast<INotification*>(this), id, flags, params,
+                         result, exception, argumentError);
+}
+
+STDMETHODIMP NotificationObject::get_Icon(short* value) {
+    return Get(thread_, value, [&] { return engine_->Settings().Icon; });
+}
+STDMETHODIMP NotificationObject::put_Icon(short value) {
+    return Put(thread_, [&] { engine_->SetIcon(value); });
+}
+STDMETHODIMP NotificationObject::get_IconFile(BSTR* value) {
+    if (value) *value = nullptr;
+    NUBELO_RETURN_IF_FAILED(CheckThread(thread_));
+    return Guarded([&] { return CopyText(engine_->Settings().IconFile, value); });
+}
+STDMETHODIMP NotificationObject::put_IconFile(BSTR value) {
+    return Put(thread_, [&] { engine_->SetIconFile(TextOf(value)); });
+}
+STDMETHODIMP NotificationObject::get_Header(BSTR* value) {
+    if (value) *value = nullptr;
+    NUBELO_RETURN_IF_FAILED(CheckThread(thread_));
+    return Guarded([&] { return CopyText(engine_->Settings().Header, value); });
+}
+STDMETHODIMP NotificationObject::put_Header(BSTR value) {
+    return Put(thread_, [&] { engine_->SetHeader(TextOf(value)); });
+}
+STDMETHODIMP NotificationObject::get_Body(BSTR* value) {
+    if (value) *value = nullptr;
+    NUBELO_RETURN_IF_FAILED(CheckThread(thread_));
+    return Guarded([&] { return CopyText(engine_->Settings().Body, value); });
+}
+STDMETHODIMP NotificationObject::put_Body(BSTR value) {
+    return Put(thread_, [&] { engine_->SetBody(TextOf(value)); });
+}
+STDMETHODIMP NotificationObject::get_DisplayTimeSeconds(LONG* value) {
+    return Get(thread_, value, [&] { return LONG(engine_->Settings().DisplayTimeSeconds); });
+}
+STDMETHODIMP NotificationObject::put_DisplayTimeSeconds(LONG value) {
+    return Put(thread_, [&] { engine_->SetDisplayTimeSeconds(value); });
+}
+STDMETHODIMP NotificationObject::get_PopupWidth(LONG* value) {
+    return Get(thread_, value, [&] { return LONG(engine_->Settings().PopupWidth); });
+}
+STDMETHODIMP NotificationObject::put_PopupWidth(LONG value) {
+    return Put(thread_, [&] { engine_->SetPopupWidth(value); });
+}
+STDMETHODIMP NotificationObject::get_PopupHeight(LONG* value) {
+    return Get(thread_, value, [&] { return LONG(engine_->Settings().PopupHeight); });
+}
+STDMETHODIMP NotificationObject::put_PopupHeight(LONG value) {
+    return Put(thread_, [&] { engine_->SetPopupHeight(value); });
+}
+STDMETHODIMP NotificationObject::get_TransparencyLevel(short* value) {
+    return Get(thread_, value, [&] { return engine_->Settings().TransparencyLevel; });
+}
+STDMETHODIMP NotificationObject::put_TransparencyLevel(short value) {
+    return Put(thread_, [&] { engine_->SetTransparencyLevel(value); });
+}
+STDMETHODIMP NotificationObject::get_PauseOnHover(VARIANT_BOOL* value) {
+    return Get(thread_, value, [&] { return Flag(engine_->Settings().PauseOnHover); });
+}
+STDMETHODIMP NotificationObject::put_PauseOnHover(VARIANT_BOOL value) {
+    return Put(thread_, [&] { engine_->SetPauseOnHover(value != VARIANT_FALSE); });
+}
+STDMETHODIMP NotificationObject::get_WaitForRoom(VARIANT_BOOL* value) {
+    return Get(thread_, value, [&] { return Flag(engine_->Settings().WaitForRoom); });
+}
+STDMETHODIMP NotificationObject::put_WaitForRoom(VARIANT_BOOL value) {
+    return Put(thread_, [&] { engine_->SetWaitForRoom(value != VARIANT_FALSE); });
+}
+STDMETHODIMP NotificationObject::get_Progress(LONG* value) {
+    return Get(thread_, value, [&] { return LONG(engine_->Settings().Progress); });
+}
+STDMETHODIMP NotificationObject::put_Progress(LONG value) {
+    return Put(thread_, [&] { engine_->SetProgress(value); });
+}
+STDMETHODIMP NotificationObject::get_Priority(LONG* value) {
+    return Get(thread_, value, [&] { return LONG(engine_->Settings().Priority); });
+}
+STDMETHODIMP NotificationObject::put_Priority(LONG value) {
+    return Put(thread_, [&] { engine_->SetPriority(value); });
+}
+STDMETHODIMP NotificationObject::get_Sound(BSTR* value) {
+    if (value) *value = nullptr;
+    NUBELO_RETURN_IF_FAILED(CheckThread(thread_));
+    return Guarded([&] { return CopyText(engine_->Settings().Sound, value); });
+}
+STDMETHODIMP NotificationObject::put_Sound(BSTR value) {
+    return Put(thread_, [&] { engine_->SetSound(TextOf(value)); });
+}
+STDMETHODIMP NotificationObject::get_Theme(LONG* value) {
+    return Get(thread_, value, [&] { return LONG(engine_->Settings().Theme); });
+}
+STDMETHODIMP NotificationObject::put_Theme(LONG value) {
+    return Put(thread_, [&] { engine_->SetTheme(value); });
+}
+
+STDMETHODIMP NotificationObject::get_Result(BSTR* value) {
+    if (value) *value = nullptr;
+    NUBELO_RETURN_IF_FAILED(CheckThread(thread_));
+    return Guarded([&] { return CopyText(engine_->Result(), value); });
+}
+
+STDMETHODIMP NotificationObject::get_State(BSTR* value) {
+    if (value) *value = nullptr;
+    NUBELO_RETURN_IF_FAILED(CheckThread(thread_));
+    return Guarded([&] { return CopyText(std::u16string(StateText(engine_->State())), value); });
+}
+
+STDMETHODIMP NotificationObject::AddButton(BSTR caption, LONG* index) {
+    SetErrorInfo(0, nullptr);
+    if (!index) return E_POINTER;
+    *index = 0;
+    NUBELO_RETURN_IF_FAILED(CheckThread(thread_));
+    return Guarded([&] {
+        int32_t added = 0;
+        const Notification::AddButtonError error = engine_->AddButton(TextOf(caption), &added);
+        if (error == Notification::AddButtonError::None) {
+            *index = added;
+            return S_OK;
+        }
+        HRESULT failure = E_FAIL;
+        const std::u16string description = AddButtonFailure(error, &failure);
+        return Fail(failure, description);
+    });
+}
+
+STDMETHODIMP NotificationObject::Show() {
+    SetErrorInfo(0, nullptr);
+    NUBELO_RETURN_IF_FAILED(CheckThread(thread_));
+    return Guarded([&] {
+        // Showing may run code of the host (a sink) that releases this object.
+        const ComPtr<INotification> keepAlive = ComPtr<INotification>::Share(this);
+        const bool wasNew = engine_->State() == NotificationState::New;
+        std::u16string error;
+        if (engine_->Show(&error)) return S_OK;
+        if (!wasNew) {
+            if (error.empty()) error = u"The notification has been shown already.";
+            return Fail(kNotValidState, error);
+        }
+        if (error.empty()) error = u"The notification window could not be shown.";
+        return Fail(E_FAIL, error);
+    });
+}
+
+STDMETHODIMP NotificationObject::Wait(LONG timeoutMs, BSTR* result) {
+    if (!result) return E_POINTER;
+    *result = nullptr;
+    NUBELO_RETURN_IF_FAILED(CheckThread(thread_));
+    return Guarded([&] {
+        // The loop runs the host's sinks, which may release this object.
+        const ComPtr<INotification> keepAlive = ComPtr<INotification>::Share(this);
+        const bool closed = engine_->Wait(timeoutMs);
+        return CopyText(closed ? engine_->Result() : std::u16string(), result);
+    });
+}
+
+STDMETHODIMP NotificationObject::Close() {
+    NUBELO_RETURN_IF_FAILED(CheckThread(thread_));
+    return Guarded([&] {
+        // Closed is raised from inside, and its sinks may release this object.
+        const ComPtr<INotification> keepAlive = ComPtr<INotification>::Share(this);
+        engine_->Close();
+        return S_OK;
+    });
+}
+
+STDMETHODIMP NotificationObject::EnumConnectionPoints(IEnumConnectionPoints** result) {
+    if (!result) return E_POINTER;
+    *result = nullptr;
+    ComPtr<IConnectionPoint> point;
+    NUBELO_RETURN_IF_FAILED(CreateNotificationConnectionPoint(this, events_, point.put()));
+    return CreateConnectionPointList(point.get(), result);
+}
+
+STDMETHODIMP NotificationObject::FindConnectionPoint(REFIID iid, IConnectionPoint** result) {
+    if (!result) return E_POINTER;
+    *result = nullptr;
+    if (iid != DIID_NotificationEvents) return CONNECT_E_NOCONNECTION;
+    return CreateNotificationConnectionPoint(this, events_, result);
+}
+
+STDMETHODIMP NotificationObject::GetClassInfo(ITypeInfo** result) {
+    return LoadModuleTypeInfo(TypeLibrary::Notification, CLSID_Notification, result);
+}
+
+STDMETHODIMP NotificationObject::GetGUID(DWORD kind, GUID* result) {
+    if (!result) return E_POINTER;
+    if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) {
+        *result = GUID_NULL;
+        return E_INVALIDARG;
+    }
+    *result = DIID_NotificationEvents;
+    return S_OK;
+}
+
+STDMETHODIMP NotificationObject::InterfaceSupportsErrorInfo(REFIID iid) {
+    return iid == IID_INotification ? S_OK : S_FALSE;
+}
+
+}  // namespace nubelo::component

@@ -1,0 +1,447 @@
+// Calls through the vtable of INotification as C++ hosts make them: bad
+// input as a careless host would hand it over, the errors and their
+// descriptions, the events and their order (sinks that unadvise or release
+// the object from inside an event), a notification whose host let go of it,
+// and what 300 notifications leave behind. Each case prints "ok" or
+// "not ok"; the exit code counts the failures.
+#include <windows.h>
+#include <oleauto.h>
+#include <olectl.h>
+#include <psapi.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "host_support.h"
+#include "notification_sink.h"
+#include "nubelo_notification.h"
+
+namespace {
+
+int g_failures = 0;
+
+void Check(bool passed, const std::string& what) {
+    host::Line("%s - %s", passed ? "ok" : "not ok", what.c_str());
+    if (!passed) ++g_failures;
+}
+
+INotification* Create() {
+    INotification* n = nullptr;
+    CLSID clsid{};
+    if (FAILED(CLSIDFromProgID(L"Nubelo.Notification", &clsid))) return nullptr;
+    CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_INotification,
+                     reinterpret_cast<void**>(&n));
+    return n;
+}
+
+std::wstring State(INotification* n) { return host::ReadText(n, &INotification::get_State); }
+std::wstring Result(INotification* n) { return host::ReadText(n, &INotification::get_Result); }
+
+// The description the last failed call left through IErrorInfo.
+std::wstring ErrorDescription() {
+    IErrorInfo* info = nullptr;
+    std::wstring text;
+    if (GetErrorInfo(0, &info) == S_OK && info) {
+        BSTR description = nullptr;
+        if (SUCCEEDED(info->GetDescription(&description)) && description)
+            text.assign(description, SysStringLen(description));
+        SysFreeString(description);
+        info->Release();
+    }
+    return text;
+}
+
+HWND OwnPopup() {
+    for (HWND w : host::ThreadVisibleWindows())
+        if (host::IsTagged(w)) return w;
+    return nullptr;
+}
+
+template <class Condition>
+bool PumpUntil(DWORD timeoutMs, Condition done) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (!done()) {
+        if (GetTickCount64() >= end) return false;
+        host::PumpFor(20);
+    }
+    return true;
+}
+
+std::wstring Wait0(INotification* n) {
+    BSTR result = nullptr;
+    if (FAILED(n->Wait(0, &result))) return L"<failed>";
+    std::wstring text(result ? result : L"", SysStringLen(result));
+    SysFreeString(result);
+    return text;
+}
+
+// Every getter and AddButton, Wait with a NULL out-pointer: E_POINTER.
+void NullPointers(INotification* n) {
+    struct Case {
+        const char* name;
+        HRESULT (*call)(INotification*);
+    };
+    const Case cases[] = {
+        {"Icon", [](INotification* x) { return x->get_Icon(nullptr); }},
+        {"IconFile", [](INotification* x) { return x->get_IconFile(nullptr); }},
+        {"Header", [](INotification* x) { return x->get_Header(nullptr); }},
+        {"Body", [](INotification* x) { return x->get_Body(nullptr); }},
+        {"DisplayTimeSeconds", [](INotification* x) { return x->get_DisplayTimeSeconds(nullptr); }},
+        {"PopupWidth", [](INotification* x) { return x->get_PopupWidth(nullptr); }},
+        {"PopupHeight", [](INotification* x) { return x->get_PopupHeight(nullptr); }},
+        {"TransparencyLevel", [](INotification* x) { return x->get_TransparencyLevel(nullptr); }},
+        {"PauseOnHover", [](INotification* x) { return x->get_PauseOnHover(nullptr); }},
+        {"WaitForRoom", [](INotification* x) { return x->get_WaitForRoom(nullptr); }},
+        {"Progress", [](INotification* x) { return x->get_Progress(nullptr); }},
+        {"Result", [](INotification* x) { return x->get_Result(nullptr); }},
+        {"State", [](INotification* x) { return x->get_State(nullptr); }},
+        {"AddButton's index", [](INotification* x) {
+             const host::Text caption(L"A");
+             return x->AddButton(caption.get(), nullptr);
+         }},
+        {"Wait's result", [](INotification* x) { return x->Wait(0, nullptr); }},
+    };
+    for (const Case& c : cases)
+        Check(c.call(n) == E_POINTER, std::string(c.name) + " with a NULL out-pointer is E_POINTER");
+}
+
+void Defaults(INotification* n) {
+    short icon = -1, transparency = -1;
+    LONG seconds = -1, width = -1, height = -1, progress = 0;
+    VARIANT_BOOL pause = 0, room = -1;
+    n->get_Icon(&icon);
+    n->get_TransparencyLevel(&transparency);
+    n->get_DisplayTimeSeconds(&seconds);
+    n->get_PopupWidth(&width);
+    n->get_PopupHeight(&height);
+    n->get_Progress(&progress);
+    n->get_PauseOnHover(&pause);
+    n->get_WaitForRoom(&room);
+    Check(icon == 0 && transparency == 0 && seconds == 0 && width == 0 && height == 0,
+          "the numeric settings start at 0");
+    Check(progress == -1, "Progress starts at -1 (no bar)");
+    Check(pause == VARIANT_TRUE && room == VARIANT_FALSE,
+          "PauseOnHover starts True, WaitForRoom False");
+    Check(State(n) == L"new" && Result(n).empty(), "a new notification is \"new\" with no result");
+}
+
+void Values(INotification* n) {
+    struct Case {
+        LONG put, expected;
+    };
+    const Case cases[] = {{-1, -1}, {0, 0}, {55, 55}, {100, 100}, {101, 100}, {LONG_MAX, 100},
+                          {-2, -1}, {LONG_MIN, -1}};
+    for (const Case& c : cases) {
+        LONG got = 12345;
+        n->put_Progress(c.put);
+        n->get_Progress(&got);
+        Check(got == c.expected, "Progress " + std::to_string(c.put) + " reads back " +
+                                     std::to_string(c.expected));
+    }
+    n->put_Progress(-1);
+    Check(n->put_Header(nullptr) == S_OK && n->put_Body(nullptr) == S_OK &&
+              n->put_IconFile(nullptr) == S_OK,
+          "NULL BSTRs are taken");
+    Check(host::ReadText(n, &INotification::get_Header).empty() &&
+              host::ReadText(n, &INotification::get_IconFile).empty(),
+          "and read back empty");
+    const std::wstring unicode = L"\u00dcn\u00efc\u00f8d\u00e9 \u2603 \u6f22\u5b57";
+    const host::Text text(unicode);
+    n->put_Header(text.get());
+    Check(host::ReadText(n, &INotification::get_Header) == unicode, "a Unicode Header reads back whole");
+}
+
+void Buttons(INotification* n) {
+    const host::Text empty(L""), a(L"One"), b(L"Two"), c(L"Three"), d(L"Four");
+    LONG index = -1;
+    SetErrorInfo(0, nullptr);
+    Check(n->AddButton(empty.get(), &index) == E_INVALIDARG, "AddButton(\"\") is E_INVALIDARG");
+    Check(!ErrorDescription().empty(), "with a description through IErrorInfo");
+    Check(n->AddButton(nullptr, &index) == E_INVALIDARG, "AddButton(NULL) is E_INVALIDARG");
+    LONG first = 0, second = 0, third = 0;
+    Check(n->AddButton(a.get(), &first) == S_OK && n->AddButton(b.get(), &second) == S_OK &&
+              n->AddButton(c.get(), &third) == S_OK,
+          "three buttons are added");
+    Check(first == 1 && second == 2 && third == 3, "numbered 1, 2 and 3: nothing was added by the failures");
+    SetErrorInfo(0, nullptr);
+    Check(n->AddButton(d.get(), &index) == E_INVALIDARG, "a fourth AddButton is E_INVALIDARG");
+    Check(!ErrorDescription().empty(), "with a description through IErrorInfo");
+}
+
+// Show on a shown notification fails and leaves its popup as it stands.
+void ShowTwice(INotification* n) {
+    LONG seconds = 0;
+    n->put_DisplayTimeSeconds(seconds);
+    Check(Wait0(n).empty(), "Wait on a new notification returns \"\" at once");
+    Check(n->Close() == S_OK && State(n) == L"new", "Close on a new notification does nothing");
+    Check(n->Show() == S_OK, "Show succeeds");
+    Check(State(n) == L"shown", "and the state is \"shown\"");
+    HWND popup = nullptr;
+    Check(PumpUntil(30000, [&] { return (popup = OwnPopup()) && host::IsSettled(popup); }),
+          "its popup settles");
+    RECT before{}, after{};
+    GetWindowRect(popup, &before);
+    const std::wstring title = host::TitleOf(popup);
+    SetErrorInfo(0, nullptr);
+    const HRESULT again = n->Show();
+    Check(FAILED(again), "Show on a shown notification fails");
+    Check(!ErrorDescription().empty(), "with a description through IErrorInfo");
+    const host::Text caption(L"Late");
+    LONG index = 0;
+    SetErrorInfo(0, nullptr);
+    Check(FAILED(n->AddButton(caption.get(), &index)), "AddButton after Show fails");
+    Check(!ErrorDescription().empty(), "with a description through IErrorInfo");
+    host::PumpFor(300);
+    GetWindowRect(popup, &after);
+    Check(IsWindow(popup) && host::TitleOf(popup) == title && EqualRect(&before, &after),
+          "the popup on screen keeps its window, title and place");
+    Check(n->Close() == S_OK, "Close succeeds");
+    Check(!IsWindow(popup) && State(n) == L"closed" && Result(n) == L"CLOSED",
+          "and when it returns the popup is gone, the state \"closed\", the result \"CLOSED\"");
+    Check(FAILED(n->Show()) && !ErrorDescription().empty(), "Show on a closed notification fails with a description");
+    Check(n->Close() == S_OK && Result(n) == L"CLOSED", "Close on a closed notification does nothing");
+}
+
+
+// A timed notification's events in order: Shown once it has slid in, then
+// Closed("AUTOCLOSE") as the last; nothing after it. A second sink that
+// unadvises itself inside Shown hears nothing more, and a third that
+// releases the host's last reference inside Closed does no harm.
+void Events() {
+    INotification* n = Create();
+    if (!n) return Check(false, "a notification is created for the events");
+    std::vector<std::wstring> heard;
+    auto record = [&](const wchar_t* who) {
+        return [&heard, who](const host::NotificationEvent& e) {
+            const wchar_t* names[] = {L"", L"Shown", L"ButtonClicked", L"Closed"};
+            heard.push_back(std::wstring(who) + L":" + names[e.id < 4 ? e.id : 0] + e.result);
+        };
+    };
+    host::NotificationSink::Connect(n, record(L"a"));
+    DWORD leaving = 0;
+    leaving = host::NotificationSink::Connect(n, [&](const host::NotificationEvent& e) {
+        heard.push_back(L"b:" + std::to_wstring(e.id));
+        if (e.id == 1) host::NotificationSink::Disconnect(n, leaving);
+    });
+    INotification* held = n;
+    n->AddRef();
+    host::NotificationSink::Connect(n, [&](const host::NotificationEvent& e) {
+        if (e.id == 3 && held) {
+            held->Release();
+            held = nullptr;
+        }
+    });
+    const host::Text header(L"Events");
+    n->put_Header(header.get());
+    n->put_DisplayTimeSeconds(1);
+    Check(leaving != 0 && n->Show() == S_OK, "three sinks are advised and Show succeeds");
+    Check(Wait0(n) == L"", "Wait(0) on a shown notification returns \"\"");
+    BSTR result = nullptr;
+    Check(SUCCEEDED(n->Wait(60000, &result)) && result && std::wstring(result) == L"AUTOCLOSE",
+          "Wait returns AUTOCLOSE once its time has run out");
+    SysFreeString(result);
+    host::PumpFor(200);
+    const std::vector<std::wstring> expected = {L"a:Shown", L"b:1", L"a:ClosedAUTOCLOSE"};
+    Check(heard == expected, "the events come in order: Shown, then Closed(\"AUTOCLOSE\"); the "
+                             "sink that unadvised in Shown hears nothing more");
+    Check(held == nullptr, "a sink released the host's reference inside Closed");
+    Check(n->Close() == S_OK && heard.size() == expected.size(), "no event comes after Closed");
+    n->Release();
+}
+
+// The host lets go of a shown notification: it lives out its life, and the
+// advised sink hears Closed when another program closes it.
+void Released() {
+    INotification* n = Create();
+    if (!n) return Check(false, "a notification is created to be released");
+    std::wstring closedWith;
+    host::NotificationSink::Connect(n, [&](const host::NotificationEvent& e) {
+        if (e.id == 3) closedWith = e.result;
+    });
+    const host::Text header(L"Released");
+    n->put_Header(header.get());
+    Check(n->Show() == S_OK, "Show succeeds");
+    n->Release();
+    CoFreeUnusedLibraries();
+    HWND popup = nullptr;
+    Check(PumpUntil(30000, [&] { return (popup = OwnPopup()) && host::IsSettled(popup); }),
+          "its popup settles after the last reference has gone");
+    PostMessageW(popup, WM_CLOSE, 0, 0);
+    Check(PumpUntil(30000, [&] { return !closedWith.empty(); }) && closedWith == L"EVICTED",
+          "closed from outside, the sink still hears Closed(\"EVICTED\")");
+}
+
+// 1 MiB texts with NULs inside, as with Display.
+void HugeStrings() {
+    INotification* n = Create();
+    if (!n) return Check(false, "a notification is created for huge texts");
+    std::wstring big(1 << 20, L'x');
+    for (size_t i = 0; i < big.size(); i += 997) big[i] = L'\0';
+    const host::Text huge(big);
+    Check(n->put_Header(huge.get()) == S_OK && n->put_Body(huge.get()) == S_OK,
+          "1 MiB Header and Body with embedded NULs are taken");
+    Check(host::ReadText(n, &INotification::get_Body) == big, "and read back whole");
+    n->put_DisplayTimeSeconds(1);
+    Check(n->Show() == S_OK, "Show with the 1 MiB texts succeeds");
+    Check(Wait0(n).empty() && OwnPopup() != nullptr, "and a popup is shown");
+    n->Close();
+    n->Release();
+}
+
+// What late-bound and event-aware hosts ask of the class.
+void TypeInformation(INotification* n) {
+    IProvideClassInfo2* info = nullptr;
+    Check(SUCCEEDED(n->QueryInterface(IID_IProvideClassInfo2, reinterpret_cast<void**>(&info))),
+          "the class answers IProvideClassInfo2");
+    if (info) {
+        GUID source{};
+        Check(info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &source) == S_OK &&
+                  source == DIID_NotificationEvents,
+              "its default source is NotificationEvents");
+        ITypeInfo* coclass = nullptr;
+        TYPEATTR* attr = nullptr;
+        const bool isClass = SUCCEEDED(info->GetClassInfo(&coclass)) &&
+                             SUCCEEDED(coclass->GetTypeAttr(&attr)) &&
+                             attr->typekind == TKIND_COCLASS && attr->guid == CLSID_Notification;
+        if (attr) coclass->ReleaseTypeAttr(attr);
+        if (coclass) coclass->Release();
+        Check(isClass, "GetClassInfo describes the coclass Notification");
+        info->Release();
+    }
+    ISupportErrorInfo* errors = nullptr;
+    Check(SUCCEEDED(n->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&errors))) &&
+              errors->InterfaceSupportsErrorInfo(IID_INotification) == S_OK,
+          "ISupportErrorInfo names INotification");
+    if (errors) errors->Release();
+    IConnectionPointContainer* container = nullptr;
+    IEnumConnectionPoints* points = nullptr;
+    IConnectionPoint* point = nullptr;
+    ULONG fetched = 0;
+    IID iid{};
+    const bool listed =
+        SUCCEEDED(n->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))) &&
+        SUCCEEDED(container->EnumConnectionPoints(&points)) && points->Next(1, &point, &fetched) == S_OK &&
+        fetched == 1 && SUCCEEDED(point->GetConnectionInterface(&iid)) && iid == DIID_NotificationEvents;
+    Check(listed, "its one connection point is for NotificationEvents");
+    IConnectionPoint* other = nullptr;
+    Check(container && container->FindConnectionPoint(IID_IDispatch, &other) == CONNECT_E_NOCONNECTION,
+          "there is no other");
+    if (point) point->Release();
+    if (points) points->Release();
+    if (container) container->Release();
+
+    // Late-bound, as script hosts call it: a put of Header by name.
+    DISPID id = 0;
+    LPOLESTR name = const_cast<LPOLESTR>(L"Header");
+    VARIANT value;
+    VariantInit(&value);
+    V_VT(&value) = VT_BSTR;
+    V_BSTR(&value) = SysAllocString(L"By name");
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS params{&value, &named, 1, 1};
+    const bool put = SUCCEEDED(n->GetIDsOfNames(IID_NULL, &name, 1, 0, &id)) &&
+                     SUCCEEDED(n->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr,
+                                         nullptr, nullptr));
+    VariantClear(&value);
+    Check(put && host::ReadText(n, &INotification::get_Header) == L"By name",
+          "Header is set through IDispatch by name");
+}
+
+// The raw pointer used from another thread, bypassing COM's marshalling: the
+// call is refused and the notification is left as it was.
+DWORD WINAPI CallFromElsewhere(void* object) {
+    auto* n = static_cast<INotification*>(object);
+    const host::Text header(L"From another thread");
+    return n->put_Header(header.get()) == RPC_E_WRONG_THREAD && n->Show() == RPC_E_WRONG_THREAD ? 0 : 1;
+}
+
+void WrongThread(INotification* n) {
+    HANDLE thread = CreateThread(nullptr, 0, CallFromElsewhere, n, 0, nullptr);
+    DWORD code = 1;
+    if (thread) {
+        WaitForSingleObject(thread, 30000);
+        GetExitCodeThread(thread, &code);
+        CloseHandle(thread);
+    }
+    Check(code == 0, "calls from another thread on the raw pointer are RPC_E_WRONG_THREAD");
+    Check(State(n) == L"new" && host::ReadText(n, &INotification::get_Header) != L"From another thread",
+          "and change nothing");
+}
+
+struct Usage {
+    DWORD gdi = 0, user = 0;
+    SIZE_T workingSet = 0;
+};
+
+Usage Measure() {
+    Usage u;
+    u.gdi = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    u.user = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        u.workingSet = counters.WorkingSetSize;
+    return u;
+}
+
+// Shows and closes notifications with a sink, a button and a progress bar,
+// the first 50 to warm up; the next 300 may not add to what the process holds.
+void Leaks() {
+    auto one = [](int i) {
+        INotification* n = Create();
+        if (!n) return false;
+        host::NotificationSink::Connect(n, [](const host::NotificationEvent&) {});
+        const host::Text header(L"Leak " + std::to_wstring(i)), caption(L"Button");
+        LONG index = 0;
+        n->put_Header(header.get());
+        n->put_Progress(i % 101);
+        n->AddButton(caption.get(), &index);
+        const bool shown = n->Show() == S_OK;
+        host::PumpFor(0);
+        n->put_Progress((i + 50) % 101);
+        n->Close();
+        n->Release();
+        return shown;
+    };
+    bool all = true;
+    for (int i = 0; i < 50; ++i) all = one(i) && all;
+    host::PumpFor(100);
+    const Usage before = Measure();
+    for (int i = 0; i < 300; ++i) all = one(i) && all;
+    host::PumpFor(100);
+    const Usage after = Measure();
+    host::Line("# GDI %lu -> %lu, USER %lu -> %lu, working set %lu KiB -> %lu KiB", before.gdi,
+               after.gdi, before.user, after.user, static_cast<unsigned long>(before.workingSet / 1024),
+               static_cast<unsigned long>(after.workingSet / 1024));
+    Check(all, "300 notifications are shown and closed");
+    Check(after.gdi <= before.gdi + 10, "they leave no GDI objects behind");
+    Check(after.user <= before.user + 10, "they leave no USER objects behind");
+    Check(after.workingSet <= before.workingSet + 8 * 1024 * 1024,
+          "the working set grows by less than 8 MiB over them");
+}
+
+}  // namespace
+
+int main() {
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+    INotification* n = Create();
+    Check(n != nullptr, "Nubelo.Notification is created by its ProgID");
+    if (n) {
+        NullPointers(n);
+        Defaults(n);
+        Values(n);
+        Buttons(n);
+        TypeInformation(n);
+        WrongThread(n);
+        ShowTwice(n);
+        n->Release();
+    }
+    Events();
+    Released();
+    HugeStrings();
+    Leaks();
+    CoUninitialize();
+    host::Line("%d failure(s)", g_failures);
+    return g_failures == 0 ? 0 : 1;
+}
