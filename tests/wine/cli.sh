@@ -58,6 +58,9 @@ run point "${tool[@]}" exit-point 60
 read -r x y < <(tr -d '\r' <"$WORK/point")
 xdotool mousemove "$x" "$y"
 xdotool click 1
+# Parked out of the column: a notification shown under the pointer later
+# would hold its countdown while the pointer rests on it.
+xdotool mousemove 0 0
 finish clicked 60
 expect clicked 'EXIT' "a popup closed by its close image prints EXIT"
 expect clicked 'EXIT=12' "and exits with 12"
