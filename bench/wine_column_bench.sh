@@ -15,7 +15,8 @@
 # windows in the same processes; and the ratio reference / ours. Then the
 # goals: per walking thread at most 0.01 host and 0.01 server CPU-s/s, at
 # least 7 times below the reference, and four processes at most 0.04 host
-# CPU-s/s in all.
+# CPU-s/s in all; and how long a modeless Popup took to return (its load, with
+# its 100 ms pause and a walk of every window), the median of all our calls.
 #
 #   bash bench/wine_column_bench.sh [SECONDS]   (measured per row, default 5)
 #
@@ -143,6 +144,7 @@ ours() {
     settle column "$n"
     measure "$event" "${logs[@]}"
     close_line='^CLOSEDBY=' close_column "${logs[@]}"
+    cat "${logs[@]}" | tr -d '\r' | sed -n 's/^CALL [0-9]* MS=//p' >>"$work/calls"
 }
 
 # reference MODE N: the plain rule's re-stacks for the same windows.
@@ -181,12 +183,15 @@ printf "%-9s %2s | %8s %8s %8s %8s %8s | %8s %8s %8s %8s | %7s %7s\n" mode n wal
     walks/s moves/s host server "host x" "server x"
 printf "%-12s | %-44s | %-35s | %s\n" "" "ours" "reference (the plain rule)" "reference / ours"
 results=$work/results
-: >"$results"
+: >"$results" >"$work/calls"
 for row in "thread 1" "thread 2" "thread 4" "processes 2" "processes 4"; do
     read -r mode n <<<"$row"
-    read -r ow ol om oc oms ot < <(ours "$mode" "$n")
-    read -r rw rl rm rc rms rt < <(reference "$mode" "$n")
-    awk -v mode="$mode" -v n="$n" -v hz="$clock_ticks" -v idle="$idle" \
+    # In this shell, not a subshell: the hosts' pids must reach stop_all.
+    ours "$mode" "$n" >"$work/ours"
+    reference "$mode" "$n" >"$work/reference"
+    read -r ow ol om oc oms ot <"$work/ours"
+    read -r rw rl rm rc rms rt <"$work/reference"
+    awk -v mode="$mode" -v n="$n" -v hz="$clock_ticks" -v idle="$idle" -v results="$results" \
         -v ow="$ow" -v ol="$ol" -v om="$om" -v oc="$oc" -v oms="$oms" -v ot="$ot" \
         -v rw="$rw" -v rm="$rm" -v rc="$rc" -v rms="$rms" -v rt="$rt" '
         function above(v) { return v > idle ? v - idle : 0 }
@@ -196,11 +201,11 @@ for row in "thread 1" "thread 2" "thread 4" "processes 2" "processes 4"; do
             rh = rc / 1000 / rs; rsv = above(rt / hz / rs)
             printf "%-9s %2d | %8.1f %8.1f %8.1f %8.4f %8.4f | %8.1f %8.1f %8.4f %8.4f | %7.1f %7.1f\n", mode, n,
                 ow / os, (ol - ow) / os, om / os, oh, osv, rw / rs, rm / rs, rh, rsv,
-                oh > 0 ? rh / oh : 0, osv > 0 ? rsv / osv : 0
+                (oh > 0 ? rh / oh : 0), (osv > 0 ? rsv / osv : 0)
             # For the goals: walking threads, and the figures per thread.
             threads = mode == "thread" ? 1 : n
             printf "%s %d %.4f %.4f %.4f %.4f %.4f\n", mode, n, oh / threads, osv / threads, oh,
-                oh > 0 ? rh / oh : 0, osv > 0 ? rsv / osv : 0 >> "'"$results"'"
+                (oh > 0 ? rh / oh : 0), (osv > 0 ? rsv / osv : 0) >> results
         }'
 done
 
@@ -214,3 +219,7 @@ awk '
             $1, $2, $3, verdict($3 <= 0.01), $4, verdict($4 <= 0.01), $6, $7, verdict($6 >= 7 && $7 >= 7)
         if ($1 == "processes" && $2 == 4) printf "four processes: host %.4f in all (%s)\n", $5, verdict($5 <= 0.04)
     }' "$results"
+sort -n "$work/calls" | awk '{ v[NR] = $1 } END {
+    if (NR) printf "Popup (modeless) returned in %d ms, the median of %d calls (goal: 125 ms, the load'"'"'s 100 ms pause and 25: %s)\n",
+        v[int((NR + 1) / 2)], NR, v[int((NR + 1) / 2)] <= 125 ? "met" : "NOT met" }'
+echo "Not measured here: the working set after 1000 sequential timed popups."

@@ -1,9 +1,13 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(NUBELO_TRIPLET x86_64-w64-mingw32)
-# The posix-threads compiler: it has std::mutex and std::thread.
-set(CMAKE_C_COMPILER ${NUBELO_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${NUBELO_TRIPLET}-g++-posix)
+# The win32-threads compiler: its runtime threads through Win32 alone. The
+# posix-threads one links winpthreads into the DLL, whose TLS index and
+# record of the loading thread no unload frees: every load would keep them,
+# and once the process's TLS indexes are used up the DLL no longer loads.
+# (It lacks std::thread and std::mutex, which no code for Windows uses.)
+set(CMAKE_C_COMPILER ${NUBELO_TRIPLET}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${NUBELO_TRIPLET}-g++-win32)
 set(CMAKE_RC_COMPILER ${NUBELO_TRIPLET}-windres)
 set(NUBELO_WIDL ${NUBELO_TRIPLET}-widl)
 set(NUBELO_WIDL_FLAGS -m64)

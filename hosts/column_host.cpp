@@ -19,6 +19,7 @@
 //                      of our popups by any process, and the process's CPU time
 //
 // Lines, each with T= the system's millisecond tick count:
+//   CALL i MS=n          how long Popup took to return (modeless: its load)
 //   POPUP i TITLE=tag    CLOSED i
 //   SETTLED i   visible and topmost: slid in, or raised by a newer popup's placement
 // then CLOSEDBY=reason once every popup has closed, or TIMEOUT.
@@ -115,15 +116,6 @@ void StartCounting() {
     SetWindowsHookExW(WH_CALLWNDPROC, CallHook, nullptr, GetCurrentThreadId());
 }
 
-unsigned long long CpuMs() {
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    auto ms = [](const FILETIME& f) {
-        return ((static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10000;
-    };
-    return ms(kernel) + ms(user);
-}
-
 // --- the popups ---------------------------------------------------------------
 
 void Track() {
@@ -211,7 +203,11 @@ HRESULT Apply(_Display* d, const Options& o, int index) {
 
 bool ShowOne(_Display* d, const Options& o, int index) {
     HRESULT hr = Apply(d, o, index);
-    if (SUCCEEDED(hr)) hr = d->Popup();
+    if (SUCCEEDED(hr)) {
+        const ULONGLONG called = Tick();
+        hr = d->Popup();
+        host::Line("CALL %d MS=%llu", index, Tick() - called);
+    }
     if (FAILED(hr)) {
         host::Line("POPUP %d FAILED hr=%s", index, host::HrText(hr).c_str());
         return false;
@@ -228,7 +224,8 @@ bool ShowOne(_Display* d, const Options& o, int index) {
 
 void Measure(const Options& o) {
     if (!WaitEvent(events.measure, o.timeoutMs)) return host::Line("MEASURE-NOT-STARTED");
-    const unsigned long long walks0 = walks, moves0 = moves, reads0 = popupTitleReads, cpu0 = CpuMs(), t0 = Tick();
+    const unsigned long long walks0 = walks, moves0 = moves, reads0 = popupTitleReads;
+    const unsigned long long cpu0 = host::ProcessCpuMs(), t0 = Tick();
     // Only the popups' own messages wake the thread meanwhile: no tracking,
     // so that what is measured is what the popups cost.
     for (ULONGLONG end = t0 + o.measureMs, now = t0; now < end; now = Tick()) {
@@ -242,7 +239,8 @@ void Measure(const Options& o) {
     unsigned long long open = 0;
     for (const Tracked& t : tracked) open += t.closed ? 0 : 1;
     host::Line("MEASURE WALKS=%llu LISTINGS=%llu MOVES=%llu CPU-MS=%llu MS=%llu", walks - walks0,
-               open ? (popupTitleReads - reads0) / open : 0, moves - moves0, CpuMs() - cpu0, Tick() - t0);
+               open ? (popupTitleReads - reads0) / open : 0, moves - moves0, host::ProcessCpuMs() - cpu0,
+               Tick() - t0);
 }
 
 void PrintClosedBy(_Display* d) {

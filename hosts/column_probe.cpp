@@ -186,16 +186,6 @@ LRESULT CALLBACK LatePeerProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// A fresh tag, with the time stamp as popups write theirs.
-std::wstring FreshTag() {
-    SYSTEMTIME t{};
-    GetLocalTime(&t);
-    wchar_t stamp[48];
-    swprintf(stamp, 48, L"%04u-%02u-%02u %02u:%02u:%02u.%05u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-             t.wSecond, t.wMilliseconds * 100u);
-    return host::kTagPrefix + std::wstring(stamp);
-}
-
 int LateTag(DWORD delayMs) {
     WNDCLASSW wc{};
     wc.lpfnWndProc = LatePeerProc;
@@ -209,7 +199,7 @@ int LateTag(DWORD delayMs) {
     ShowWindow(window, SW_SHOWNOACTIVATE);
     host::Line("CREATED T=%llu", GetTickCount64());
     host::PumpFor(delayMs);
-    const std::wstring tag = FreshTag();
+    const std::wstring tag = host::FreshTag();
     SetWindowTextW(window, tag.c_str());
     host::Line("TAGGED T=%llu TITLE=%s", GetTickCount64(), host::Utf8(tag).c_str());
     bool joined = false;

@@ -148,6 +148,37 @@ inline std::vector<HWND> SettledPopups() {
     return settled;
 }
 
+// A Display's ClosedBy as text; "<failed>" when it cannot be read.
+template <class Display>
+std::wstring ClosedByText(Display* display) {
+    BSTR text = nullptr;
+    if (FAILED(display->get_ClosedBy(&text))) return L"<failed>";
+    std::wstring result(text, SysStringLen(text));
+    SysFreeString(text);
+    return result;
+}
+
+// The process's CPU time so far, user and kernel, in milliseconds.
+inline unsigned long long ProcessCpuMs() {
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    auto ms = [](const FILETIME& f) {
+        return ((static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10000;
+    };
+    return ms(kernel) + ms(user);
+}
+
+// A fresh popup tag, its time stamp written as popups write theirs; extra
+// (below 100) tells apart tags made in the same millisecond.
+inline std::wstring FreshTag(unsigned extra = 0) {
+    SYSTEMTIME t{};
+    GetLocalTime(&t);
+    wchar_t stamp[48];
+    swprintf(stamp, 48, L"%04u-%02u-%02u %02u:%02u:%02u.%05u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+             t.wSecond, t.wMilliseconds * 100u + extra % 100u);
+    return kTagPrefix + std::wstring(stamp);
+}
+
 inline std::string HrText(HRESULT hr) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));

@@ -91,26 +91,9 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-std::wstring FreshTag(int index) {
-    SYSTEMTIME t{};
-    GetLocalTime(&t);
-    wchar_t stamp[64];
-    swprintf(stamp, 64, L"%04u-%02u-%02u %02u:%02u:%02u.%05u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-             t.wSecond, t.wMilliseconds * 100u + unsigned(index));
-    return host::kTagPrefix + std::wstring(stamp);
-}
-
-unsigned long long CpuMs() {
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    auto ms = [](const FILETIME& f) {
-        return ((static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10000;
-    };
-    return ms(kernel) + ms(user);
-}
-
 void Pump(DWORD ms) {
-    for (ULONGLONG end = GetTickCount64() + ms, now = GetTickCount64(); now < end; now = GetTickCount64()) host::PumpFor(DWORD(end - now));
+    for (ULONGLONG end = GetTickCount64() + ms, now = GetTickCount64(); now < end; now = GetTickCount64())
+        host::PumpFor(DWORD(end - now));
 }
 
 }  // namespace
@@ -122,10 +105,14 @@ int main() {
     std::wstring event;
     for (size_t i = 0; i + 1 < args.size(); i += 2) {
         const long n = std::wcstol(args[i + 1].c_str(), nullptr, 10);
-        if (args[i] == L"--windows") windows = int(n);
-        else if (args[i] == L"--walks") walksPerPeriod = int(n);
-        else if (args[i] == L"--measure-seconds") measureMs = DWORD(n) * 1000;
-        else if (args[i] == L"--measure-event") event = args[i + 1];
+        if (args[i] == L"--windows")
+            windows = int(n);
+        else if (args[i] == L"--walks")
+            walksPerPeriod = int(n);
+        else if (args[i] == L"--measure-seconds")
+            measureMs = DWORD(n) * 1000;
+        else if (args[i] == L"--measure-event")
+            event = args[i + 1];
     }
     if (windows < 1 || walksPerPeriod < 1 || event.empty() || args.size() % 2) {
         host::Line("usage: reference_column --windows K --walks W --measure-event NAME [--measure-seconds S]");
@@ -140,8 +127,9 @@ int main() {
     RegisterClassW(&wc);
     HWND first = nullptr;
     for (int k = 0; k < windows; ++k) {
-        HWND w = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, wc.lpszClassName, FreshTag(k).c_str(), WS_POPUP,
-                                 0, 0, 344, 82, nullptr, nullptr, wc.hInstance, nullptr);
+        HWND w = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, wc.lpszClassName,
+                                 host::FreshTag(unsigned(k)).c_str(), WS_POPUP, 0, 0, 344, 82, nullptr, nullptr,
+                                 wc.hInstance, nullptr);
         if (!w) return host::Line("CREATE-FAILED"), 1;
         ShowWindow(w, SW_SHOWNOACTIVATE);
         ++open;
@@ -149,11 +137,12 @@ int main() {
     }
     SetTimer(first, kTimer, 100, nullptr);
     host::Line("READY");
-    while (MsgWaitForMultipleObjects(1, &measure, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) host::PumpFor(0);
-    const unsigned long long walks0 = walks, moves0 = moves, cpu0 = CpuMs(), t0 = GetTickCount64();
+    while (MsgWaitForMultipleObjects(1, &measure, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
+        host::PumpFor(0);
+    const unsigned long long walks0 = walks, moves0 = moves, cpu0 = host::ProcessCpuMs(), t0 = GetTickCount64();
     Pump(measureMs);
-    host::Line("MEASURE WALKS=%llu MOVES=%llu CPU-MS=%llu MS=%llu", walks - walks0, moves - moves0, CpuMs() - cpu0,
-               GetTickCount64() - t0);
+    host::Line("MEASURE WALKS=%llu MOVES=%llu CPU-MS=%llu MS=%llu", walks - walks0, moves - moves0,
+               host::ProcessCpuMs() - cpu0, GetTickCount64() - t0);
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
     return 0;

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake make g++ libgtest-dev libgmock-dev              # native build and tests
     zlib1g-dev                                             # the artwork's PNG images
-    mingw-w64 g++-mingw-w64-x86-64 mingw-w64-tools         # the cross build, widl
+    mingw-w64 g++-mingw-w64-x86-64-win32 mingw-w64-tools   # the cross build, widl
     wine wine64 libwine-dev fonts-wine                     # running it; oaidl.idl
     libxrender1 libxcomposite1 libxcursor1 libxfixes3      # X features Wine loads at run time
     libxi6 libxinerama1 libxrandr2 libxxf86vm1
@@ -17,7 +17,7 @@ packages=(
 # The 32-bit build and its programs under Wine's WoW64: the i686 compiler, the
 # 32-bit loader and the X libraries it loads at run time.
 packages_i386=(
-    g++-mingw-w64-i686 wine32:i386
+    g++-mingw-w64-i686-win32 wine32:i386
     libxrender1:i386 libxcomposite1:i386 libxcursor1:i386 libxfixes3:i386
     libxi6:i386 libxinerama1:i386 libxrandr2:i386 libxxf86vm1:i386
 )

@@ -350,7 +350,8 @@ HRESULT Call::Invoke(void* object, VARIANT* result, EXCEPINFO* exception, UINT* 
     UINT failedAt = 0;
     const HRESULT hr = typeInfo_->Invoke(object, desc_.memid, WORD(desc_.invkind), &fresh, resultSlot,
                                          exception, &failedAt);
-    if (FAILED(hr) && argumentError && failedAt < count) *argumentError = callerIndex[failedAt];
+    const bool argumentFailed = hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW || hr == DISP_E_PARAMNOTFOUND;
+    if (argumentFailed && argumentError && failedAt < count) *argumentError = callerIndex[failedAt];
     return hr;
 }
 

@@ -1,6 +1,5 @@
 #include "component/class_factory.h"
 
-#include <atomic>
 #include <iterator>
 #include <new>
 
@@ -8,6 +7,7 @@
 #include "component/display.h"
 #include "component/module.h"
 #include "component/notification_object.h"
+#include "component/single_interface.h"
 #include "nubelo.h"
 #include "nubelo_notification.h"
 
@@ -24,29 +24,9 @@ const CreatableClass kClasses[] = {
     {&CLSID_Notification, &NotificationObject::Create},
 };
 
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public SingleInterface<IClassFactory> {
 public:
-    explicit ClassFactory(const CreatableClass& entry) : entry_(entry) { ObjectCreated(); }
-    ~ClassFactory() { ObjectDestroyed(); }
-    ClassFactory(const ClassFactory&) = delete;
-    ClassFactory& operator=(const ClassFactory&) = delete;
-
-    STDMETHODIMP QueryInterface(REFIID iid, void** result) override {
-        if (!result) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *result = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *result = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
+    explicit ClassFactory(const CreatableClass& entry) : entry_(entry) {}
 
     STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** result) override {
         if (!result) return E_POINTER;
@@ -61,7 +41,6 @@ public:
 
 private:
     const CreatableClass& entry_;
-    std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace

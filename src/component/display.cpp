@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "component/automation_values.h"
-#include "component/checked_dispatch.h"
 #include "component/com_guard.h"
 #include "component/module.h"
 #include "component/thread_state_slot.h"
@@ -29,7 +28,7 @@ HRESULT PutSetting(const T* value, Store store) noexcept {
 
 }  // namespace
 
-Display::Display(ComPtr<ITypeInfo> typeInfo) : typeInfo_(std::move(typeInfo)) { ObjectCreated(); }
+Display::Display(ComPtr<ITypeInfo> typeInfo) : TypeInfoDispatch(std::move(typeInfo)) { ObjectCreated(); }
 Display::~Display() { ObjectDestroyed(); }
 
 HRESULT Display::Create(REFIID iid, void** result) {
@@ -63,32 +62,6 @@ STDMETHODIMP_(ULONG) Display::Release() {
     const ULONG left = --refs_;
     if (left == 0) delete this;
     return left;
-}
-
-STDMETHODIMP Display::GetTypeInfoCount(UINT* count) {
-    if (!count) return E_POINTER;
-    *count = 1;
-    return S_OK;
-}
-
-STDMETHODIMP Display::GetTypeInfo(UINT index, LCID, ITypeInfo** result) {
-    if (!result) return E_POINTER;
-    *result = nullptr;
-    if (index != 0) return DISP_E_BADINDEX;
-    *result = ComPtr<ITypeInfo>::Share(typeInfo_.get()).release();
-    return S_OK;
-}
-
-STDMETHODIMP Display::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
-    if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
-    return typeInfo_->GetIDsOfNames(names, count, ids);
-}
-
-STDMETHODIMP Display::Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params,
-                             VARIANT* result, EXCEPINFO* exception, UINT* argumentError) {
-    if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
-    return CheckedInvoke(typeInfo_.get(), static_cast<_Display*>(this), id, flags, params, result,
-                         exception, argumentError);
 }
 
 STDMETHODIMP Display::put_Icon(short* value) {

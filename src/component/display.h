@@ -10,11 +10,13 @@
 #include <atomic>
 
 #include "component/com_ptr.h"
+#include "component/type_info_dispatch.h"
 #include "nubelo.h"
 
 namespace nubelo::component {
 
-class Display final : public _Display, public ISupportErrorInfo {
+// IDispatch is served from the type information of _Display.
+class Display final : public TypeInfoDispatch<_Display>, public ISupportErrorInfo {
 public:
     // The class factory's creation function.
     static HRESULT Create(REFIID iid, void** result);
@@ -23,14 +25,6 @@ public:
     STDMETHODIMP QueryInterface(REFIID iid, void** result) override;
     STDMETHODIMP_(ULONG) AddRef() override;
     STDMETHODIMP_(ULONG) Release() override;
-
-    // IDispatch, served from the type information of _Display.
-    STDMETHODIMP GetTypeInfoCount(UINT* count) override;
-    STDMETHODIMP GetTypeInfo(UINT index, LCID lcid, ITypeInfo** result) override;
-    STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid,
-                               DISPID* ids) override;
-    STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params,
-                        VARIANT* result, EXCEPINFO* exception, UINT* argumentError) override;
 
     // _Display. Each put reads through its pointer and never writes to it.
     STDMETHODIMP put_Icon(short* value) override;
@@ -54,7 +48,6 @@ private:
     Display& operator=(const Display&) = delete;
 
     std::atomic<ULONG> refs_{1};
-    ComPtr<ITypeInfo> typeInfo_;
 };
 
 }  // namespace nubelo::component

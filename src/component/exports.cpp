@@ -38,7 +38,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
         win32::SetModuleInstance(instance);
         return component::OpenThreadStateSlot();
     case DLL_THREAD_DETACH:
-        // The thread's popups first: they hold their share of its state.
+        // Only a thread that used the component can own popups; theirs go
+        // first, since they hold their share of its state.
+        if (!component::CallingThreadHasState()) break;
         win32::ReleaseCallingThreadPopups();
         component::FreeCallingThreadState();
         break;

@@ -4,47 +4,16 @@
 #include <oleauto.h>
 #include <olectl.h>
 
-#include <atomic>
 #include <new>
 
 #include "component/automation_values.h"
 #include "component/com_guard.h"
 #include "component/module.h"
+#include "component/single_interface.h"
 #include "nubelo_notification.h"
 
 namespace nubelo::component {
 namespace {
-
-// The counted life of a small helper object with one interface: it counts
-// as one of the module's objects and answers IUnknown and Interface alone.
-template <class Interface>
-class SingleInterface : public Interface {
-public:
-    SingleInterface() { ObjectCreated(); }
-    virtual ~SingleInterface() { ObjectDestroyed(); }
-    SingleInterface(const SingleInterface&) = delete;
-    SingleInterface& operator=(const SingleInterface&) = delete;
-
-    STDMETHODIMP QueryInterface(REFIID iid, void** result) override {
-        if (!result) return E_POINTER;
-        if (iid == IID_IUnknown || iid == __uuidof(Interface)) {
-            *result = static_cast<Interface*>(this);
-            this->AddRef();
-            return S_OK;
-        }
-        *result = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-
-private:
-    std::atomic<ULONG> refs_{1};
-};
 
 class ConnectionPoint final : public SingleInterface<IConnectionPoint> {
 public:

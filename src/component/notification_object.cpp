@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "component/automation_values.h"
-#include "component/checked_dispatch.h"
 #include "component/com_guard.h"
 #include "component/module.h"
 #include "component/notification_events.h"
@@ -80,7 +79,7 @@ std::u16string AddButtonFailure(Notification::AddButtonError error, HRESULT* hr)
 NotificationObject::NotificationObject(ComPtr<ITypeInfo> typeInfo,
                                        std::shared_ptr<Notification> engine,
                                        std::shared_ptr<NotificationEventSource> events)
-    : typeInfo_(std::move(typeInfo)), engine_(std::move(engine)), events_(std::move(events)) {
+    : TypeInfoDispatch(std::move(typeInfo)), engine_(std::move(engine)), events_(std::move(events)) {
     ObjectCreated();
     events_->SetOwner(static_cast<INotification*>(this));
 }
@@ -132,34 +131,6 @@ STDMETHODIMP_(ULONG) NotificationObject::Release() {
     const ULONG left = --refs_;
     if (left == 0) delete this;
     return left;
-}
-
-STDMETHODIMP NotificationObject::GetTypeInfoCount(UINT* count) {
-    if (!count) return E_POINTER;
-    *count = 1;
-    return S_OK;
-}
-
-STDMETHODIMP NotificationObject::GetTypeInfo(UINT index, LCID, ITypeInfo** result) {
-    if (!result) return E_POINTER;
-    *result = nullptr;
-    if (index != 0) return DISP_E_BADINDEX;
-    *result = ComPtr<ITypeInfo>::Share(typeInfo_.get()).release();
-    return S_OK;
-}
-
-STDMETHODIMP NotificationObject::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID,
-                                               DISPID* ids) {
-    if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
-    return typeInfo_->GetIDsOfNames(names, count, ids);
-}
-
-STDMETHODIMP NotificationObject::Invoke(DISPID id, REFIID iid, LCID, WORD flags,
-                                        DISPPARAMS* params, VARIANT* result,
-                                        EXCEPINFO* exception, UINT* argumentError) {
-    if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
-    return CheckedInvoke(typeInfo_.get(), static_cast<INotification*>(this), id, flags, params,
-                         result, exception, argumentError);
 }
 
 STDMETHODIMP NotificationObject::get_Icon(short* value) {

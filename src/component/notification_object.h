@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "component/com_ptr.h"
+#include "component/type_info_dispatch.h"
 #include "nubelo_notification.h"
 
 namespace nubelo {
@@ -25,7 +26,8 @@ namespace nubelo::component {
 
 class NotificationEventSource;
 
-class NotificationObject final : public INotification,
+// IDispatch is served from the type information of INotification.
+class NotificationObject final : public TypeInfoDispatch<INotification>,
                                  public IConnectionPointContainer,
                                  public IProvideClassInfo2,
                                  public ISupportErrorInfo {
@@ -37,14 +39,6 @@ public:
     STDMETHODIMP QueryInterface(REFIID iid, void** result) override;
     STDMETHODIMP_(ULONG) AddRef() override;
     STDMETHODIMP_(ULONG) Release() override;
-
-    // IDispatch, served from the type information of INotification.
-    STDMETHODIMP GetTypeInfoCount(UINT* count) override;
-    STDMETHODIMP GetTypeInfo(UINT index, LCID lcid, ITypeInfo** result) override;
-    STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid,
-                               DISPID* ids) override;
-    STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params,
-                        VARIANT* result, EXCEPINFO* exception, UINT* argumentError) override;
 
     // INotification
     STDMETHODIMP get_Icon(short* value) override;
@@ -103,7 +97,6 @@ private:
 
     std::atomic<ULONG> refs_{1};
     const DWORD thread_ = GetCurrentThreadId();  // where the engine lives
-    ComPtr<ITypeInfo> typeInfo_;
     std::shared_ptr<Notification> engine_;
     std::shared_ptr<NotificationEventSource> events_;
 };

@@ -7,8 +7,19 @@
 #include <new>
 #include <vector>
 
+#include "core/process_listing.h"
+
 namespace nubelo::component {
 namespace {
+
+class SlimListingLock final : public ListingLock {
+public:
+    void Lock() override { AcquireSRWLockExclusive(&lock_); }
+    void Unlock() override { ReleaseSRWLockExclusive(&lock_); }
+
+private:
+    SRWLOCK lock_ = SRWLOCK_INIT;
+};
 
 DWORD g_slot = TLS_OUT_OF_INDEXES;
 
@@ -24,6 +35,16 @@ public:
     CellsGuard(const CellsGuard&) = delete;
     CellsGuard& operator=(const CellsGuard&) = delete;
 };
+
+// The one listing that every thread of the process shares: made at the first
+// thread's first use, let go when the module unloads.
+std::shared_ptr<ProcessListing> g_listing;
+
+std::shared_ptr<ProcessListing> ProcessWideListing() {
+    CellsGuard guard;
+    if (!g_listing) g_listing = std::make_shared<ProcessListing>(std::make_unique<SlimListingLock>());
+    return g_listing;
+}
 
 ThreadStatePtr* CallingThreadCell() {
     if (g_slot == TLS_OUT_OF_INDEXES) return nullptr;
@@ -42,9 +63,14 @@ bool OpenThreadStateSlot() {
     return g_slot != TLS_OUT_OF_INDEXES;
 }
 
+bool CallingThreadHasState() { return CallingThreadCell() != nullptr; }
+
 void FreeCallingThreadState() {
     ThreadStatePtr* cell = CallingThreadCell();
     if (!cell) return;
+    // Notifications still waiting for room hold the state they would show
+    // on; the thread will never show them now, so they go with it.
+    if (*cell) (*cell)->notificationQueue.reset();
     TlsSetValue(g_slot, nullptr);
     Forget(cell);
     delete cell;
@@ -62,6 +88,10 @@ void CloseThreadStateSlot(bool unloading) {
     } else {
         FreeCallingThreadState();
     }
+    {
+        CellsGuard guard;
+        g_listing.reset();
+    }
     TlsFree(g_slot);
     g_slot = TLS_OUT_OF_INDEXES;
 }
@@ -71,6 +101,7 @@ ThreadStatePtr CurrentThreadState() {
     if (g_slot == TLS_OUT_OF_INDEXES) throw std::bad_alloc();
 
     auto cell = std::make_unique<ThreadStatePtr>(std::make_shared<ThreadState>());
+    (*cell)->processListing = ProcessWideListing();
     {
         CellsGuard guard;
         g_cells.push_back(cell.get());

@@ -13,6 +13,8 @@ namespace nubelo::component {
 
 // DLL_PROCESS_ATTACH: takes the TLS slot. False when none is left.
 bool OpenThreadStateSlot();
+// Whether the calling thread has used the component (and may own popups).
+bool CallingThreadHasState();
 // DLL_THREAD_DETACH: frees the calling thread's state, if it has one.
 void FreeCallingThreadState();
 // DLL_PROCESS_DETACH. On FreeLibrary (unloading true) every thread's state is

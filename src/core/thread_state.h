@@ -35,6 +35,7 @@ struct WindowInfo {
 };
 
 class IEnumWindowsSink;
+class ProcessListing;
 class NotificationQueue;
 
 // A top-level window that the thread's latest walk or look met, with when the
@@ -73,6 +74,8 @@ struct ThreadState {
     // one thread share that walk within a re-stack period.
     bool hasPeriodicListing = false;
     uint64_t periodicListingMs = 0;
+    // When the thread's latest listing of any kind was made.
+    uint64_t latestListingMs = 0;
 
     // The thread's notifications waiting for room in the column, made at
     // the first that has to wait.
@@ -83,6 +86,10 @@ struct ThreadState {
     std::vector<SeenWindow> seenWindows;
     bool hasSeenWindows = false;
     uint64_t fullWalkMs = 0;
+
+    // Shared with the other threads of the process; empty where threads share
+    // nothing.
+    std::shared_ptr<ProcessListing> processListing;
 };
 
 using ThreadStatePtr = std::shared_ptr<ThreadState>;

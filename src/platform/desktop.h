@@ -229,6 +229,8 @@ public:
     virtual void SetFillColor(Control control, uint32_t colour) = 0;
     // An image control takes the picture's own size (not stretched).
     virtual void SetPicture(Control image, PictureRef picture) = 0;
+    // The picture an image control shows now; nullptr for none.
+    virtual PictureRef ControlPicture(Control image) = 0;
     // The image list: the stock picture stored under key, nullptr if none.
     virtual PictureRef StockPicture(const std::string& key) = 0;
 

@@ -67,6 +67,7 @@ void frmPopup::OnLoad() {
     auto keep = shared_from_this();
     PopupRequest& request = Request();
     Step([&] { window_->SetBackColor(kWhite); });
+    if (source_->Options().live) Step([&] { designIcon_ = window_->ControlPicture(Control::Icon); });
     Step([&] { desktop_.Sleep(kLoadPauseMs); });
     Step([&] { stacking_->ResetEnumIndex(); });
     Step([&] { StartSlidingIn(); });
@@ -153,6 +154,8 @@ void frmPopup::RefreshTexts() {
 
 void frmPopup::RefreshIcon() {
     if (!window_) return;
+    // An Icon value without a picture of its own shows the design's again.
+    Step([&] { window_->SetPicture(Control::Icon, designIcon_); });
     Step([&] { ApplyIconAndFile(); });
     Step([&] { Relayout(); });  // the icon column may come or go (99)
 }

@@ -228,6 +228,7 @@ private:
         options_.pauseOnHover = settings_.PauseOnHover;
         options_.iconFile = settings_.IconFile;
         options_.manners = PopupManners{ThemeFrom(settings_.Theme), SoundFor(settings_.Sound)};
+        options_.live = true;
 
         auto popup = std::make_shared<frmPopup>(desktop_, state_, Self<PopupSource>(), Self<PopupOutcome>());
         PopupWindow* window = popup->Attach(toolkit_);
@@ -245,6 +246,9 @@ private:
             *why = u"The notification's window could not be shown.";
             return false;
         }
+        // As with Display, a size below the minimum reads back raised.
+        settings_.PopupHeight = request_.PopupHeight;
+        settings_.PopupWidth = request_.PopupWidth;
         return true;
     }
 

@@ -24,6 +24,7 @@ struct PopupOptions {
     bool pauseOnHover = false;            // the countdown stops under the pointer
     std::u16string iconFile;              // replaces the icon's picture when it loads
     std::optional<PopupManners> manners;  // a notification's; none for Display
+    bool live = false;                    // the request may change while shown
 };
 
 class PopupSource {

@@ -64,7 +64,8 @@ bool LookAtDesktop(ThreadState& state, Desktop& desktop, uint64_t nowMs) {
     for (WindowHandle h : handles) {
         const SeenWindow* known = FindSeen(state.seenWindows, h);
         const bool young = !known || nowMs - known->firstSeenMs < kYoungWindowMs;
-        if (young || std::binary_search(column.begin(), column.end(), h)) CollectTaggedWindow(state, desktop, h);
+        if (young || std::binary_search(column.begin(), column.end(), h))
+            CollectTaggedWindow(state, desktop, h);
     }
     state.seenWindows = std::move(seen);
     RefreshUpperBound(state, "strWindow");

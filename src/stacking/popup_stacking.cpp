@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/best_effort.h"
+#include "core/process_listing.h"
 #include "platform/popup_design.h"
 #include "stacking/desktop_look.h"
 #include "stacking/geometry.h"
@@ -67,6 +68,7 @@ void PopupStacking::ListOtherPopups() {
     Walk();
     RefreshUpperBound(state_, "strWindow");
     RememberWalk(state_, walkedAt);
+    state_.latestListingMs = walkedAt;
 }
 
 void PopupStacking::ListAll() {
@@ -185,17 +187,24 @@ void PopupStacking::ReOrderWindowPosition(bool fromTimer) {
         return;
     }
 
-    // The periodic re-stack takes a cheap look where it can vouch for what it
-    // finds; a closing popup's re-stack walks, as does any look that cannot.
+    // The periodic re-stack takes another thread's listing of moments ago, or
+    // a cheap look where it can vouch for what it finds; a closing popup's
+    // re-stack walks, as does any look that cannot.
     const uint64_t walkedAt = desktop_.MonotonicMs();
-    if (!fromTimer || !LookAtDesktop(state_, desktop_, walkedAt)) {
-        ListAll();
-        RememberWalk(state_, walkedAt);
+    uint64_t listedAt = walkedAt;
+    if (!fromTimer || !TakeProcessListing(walkedAt, listedAt)) {
+        if (!fromTimer || !LookAtDesktop(state_, desktop_, walkedAt)) {
+            ListAll();
+            RememberWalk(state_, walkedAt);
+        }
+        if (fromTimer) PublishListing(walkedAt);
     }
+    if (!fromTimer && state_.processListing) BestEffort([&] { state_.processListing->Withdraw(); });
+    state_.latestListingMs = listedAt;
     // Only a periodic listing is shared. A closing popup's listing still holds
     // the popup that is about to go, and would make a sibling count it.
     state_.hasPeriodicListing = fromTimer;
-    state_.periodicListingMs = walkedAt;
+    state_.periodicListingMs = listedAt;
     if (state_.WindowCount == -1) return;  // nothing carries the tag
 
     BuildSortedRoster(state_);
@@ -203,6 +212,33 @@ void PopupStacking::ReOrderWindowPosition(bool fromTimer) {
     BestEffort([&] { RefreshWorkArea(); });
     StackColumn();
     if (fromTimer) CloseIfCrowdedOut();
+}
+
+// Another thread of the process listed the popups less than a period ago,
+// after this thread's own latest listing: its listing becomes this thread's,
+// as if this thread had made it then. The re-stack that follows computes the
+// slots that the other thread's re-stack computed.
+bool PopupStacking::TakeProcessListing(uint64_t now, uint64_t& listedAt) {
+    if (!state_.processListing) return false;
+    ProcessListing::Listing listing;
+    if (!state_.processListing->Recent(now, kSharedListingMs, state_.latestListingMs, listing)) return false;
+    state_.strWindow = std::move(listing.strWindow);
+    state_.EnumIndex = static_cast<int32_t>(state_.strWindow.size()) - 1;
+    state_.strArray.clear();
+    RefreshUpperBound(state_, "strWindow");
+    state_.seenWindows = std::move(listing.seenWindows);
+    state_.hasSeenWindows = listing.hasSeenWindows;
+    state_.fullWalkMs = listing.fullWalkMs;
+    listedAt = listing.madeMs;
+    return true;
+}
+
+void PopupStacking::PublishListing(uint64_t listedAt) {
+    if (!state_.processListing) return;
+    BestEffort([&] {
+        state_.processListing->Publish(
+            {listedAt, state_.strWindow, state_.seenWindows, state_.hasSeenWindows, state_.fullWalkMs});
+    });
 }
 
 // Oldest lowest: each popup's bottom on the top of the one before, every

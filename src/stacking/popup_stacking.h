@@ -52,9 +52,10 @@ public:
     int32_t WorkWidth() const { return WorkWidth_; }
     int32_t WorkHeight() const { return WorkHeight_; }
 
-    // A periodic re-stack within this long after the thread's latest
-    // periodic listing reuses it. Below the 100 ms period, so the
-    // thread still looks once a period when timer ticks jitter.
+    // A periodic re-stack within this long after the latest periodic listing
+    // of its thread, or of another thread of its process, reuses it. Below
+    // the 100 ms period, so the process still lists once a period when timer
+    // ticks jitter.
     static constexpr uint64_t kSharedListingMs = 75;
     // The column holds this many popups; older ones beyond them close.
     static constexpr int32_t kColumnPopups = 4;
@@ -63,6 +64,8 @@ private:
     void ListAll();
     void Walk();
     bool SharesPeriodicListing();
+    bool TakeProcessListing(uint64_t now, uint64_t& listedAt);
+    void PublishListing(uint64_t listedAt);
     void StackColumn();
     void CloseIfCrowdedOut();
     void MakeRoomStep();

@@ -91,7 +91,9 @@ std::u16string_view RosterHandleText(std::u16string_view entry) {
     return nul == std::u16string_view::npos ? std::u16string_view() : entry.substr(nul + 1);
 }
 
-std::optional<WindowHandle> RosterHandle(std::u16string_view entry) { return ParseHandleText(RosterHandleText(entry)); }
+std::optional<WindowHandle> RosterHandle(std::u16string_view entry) {
+    return ParseHandleText(RosterHandleText(entry));
+}
 
 std::optional<WindowHandle> ParseHandleText(std::u16string_view text) {
     if (text.empty() || text.size() > 11) return std::nullopt;

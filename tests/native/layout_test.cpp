@@ -142,6 +142,7 @@ public:
     void Announce(const std::u16string&) override {}
     void NotifyAccessibleChange(AccessibleChange) override {}
     void SetProgressValue(int32_t) override {}
+    PictureRef ControlPicture(Control) override { return nullptr; }
     bool PointerOver() override { return false; }
 };
 

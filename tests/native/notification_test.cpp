@@ -244,6 +244,22 @@ TEST_F(NotificationTest, ShowAgain_FailsWithADescription_LeavingThePopupAlone) {
     EXPECT_FALSE(error.empty());
 }
 
+TEST_F(NotificationTest, SizesBelowTheMinimumsAreRaisedAtShowAndReadBackRaised) {
+    struct Case { int32_t height, width, shownHeight, shownWidth; } cases[] = {
+        {0, 0, 0, 0}, {800, 100, 1230, 5160}, {2010, 6000, 2010, 6000}};  // whole pixels
+    for (const Case& c : cases) {
+        auto n = Make(a);
+        n->SetPopupHeight(c.height);
+        n->SetPopupWidth(c.width);
+        ASSERT_TRUE(Show(a, n));
+        EXPECT_EQ(n->Settings().PopupHeight, c.shownHeight);
+        EXPECT_EQ(n->Settings().PopupWidth, c.shownWidth);
+        const PixelRect r = world.Window(Newest(a)->HandleValue())->rect;
+        EXPECT_EQ((r.bottom - r.top) * 15, c.shownHeight ? c.shownHeight : 1230);
+        a.Run([&] { n->Close(); });
+    }
+}
+
 TEST_F(NotificationTest, ProgressIsClampedAndReadBackClamped) {
     struct Case { int32_t put, read; } cases[] = {{-1, -1}, {-2, -1}, {INT32_MIN, -1}, {0, 0}, {57, 57},
                                                   {100, 100}, {101, 100}, {INT32_MAX, 100}};
@@ -311,6 +327,12 @@ TEST_F(NotificationTest, AnUpdateWhileShownRedrawsInPlace_SameWindowTitleAndSlot
     EXPECT_EQ(Narrow(sim::PictureName(p->ControlOf(Control::Icon).picture)), "stock:Information");
     a.Run([&] { n->SetIconFile(u"C:\\Art\\good.ico"); });
     EXPECT_EQ(Narrow(sim::PictureName(p->ControlOf(Control::Icon).picture)), "C:\\Art\\good.ico");
+    a.Run([&] {
+        n->SetIconFile(u"");
+        n->SetIcon(0);
+    });
+    EXPECT_EQ(Narrow(sim::PictureName(p->ControlOf(Control::Icon).picture)), "design:icon")
+        << "a value without a picture of its own shows the design's again";
 
     const auto after = *world.Window(p->HandleValue());
     EXPECT_EQ(a.Popups().size(), 1u) << "the same window";
@@ -413,6 +435,22 @@ TEST_F(NotificationTest, WaitForRoom_QueuedUntilFewerThanFourStand_ThenInShowOrd
     ASSERT_EQ(a.Popups().size(), 2u);
     EXPECT_LT(firstTitle, a.Popups()[1]->LastTitle()) << "the tag is taken when it loads: it stands as the newest";
     EXPECT_EQ(a.ThreadTimers(), 0u) << "the queue's timer ends with the queue";
+}
+
+TEST_F(NotificationTest, WaitForRoom_AHostThatLetsGoOfAQueuedOneStillSeesItThrough) {
+    std::vector<sim::SimPopupWindow*> standing;
+    for (int i = 0; i < 4; ++i) standing.push_back(ShowDisplay(peer));
+    world.Advance(2000);
+    auto n = Make(a, 2);
+    n->SetWaitForRoom(true);
+    ASSERT_TRUE(Show(a, n));
+    ASSERT_EQ(n->State(), NotificationState::Queued);
+    std::weak_ptr<Notification> weak = n;
+    n.reset();
+    ASSERT_FALSE(weak.expired()) << "the queue holds it";
+    world.PostClose(standing[0]->HandleValue());
+    ASSERT_TRUE(world.RunUntil([&] { return weak.expired(); }, 10000));
+    EXPECT_EQ(Heard().events, (std::vector<std::string>{"Shown", "Closed(AUTOCLOSE)"}));
 }
 
 TEST_F(NotificationTest, WaitForRoom_WithRoomItShowsAtOnce) {

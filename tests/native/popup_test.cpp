@@ -334,9 +334,9 @@ TEST_F(PopupTest, SlidingIn_EachPopupReleasesItsCountExactlyOnce) {
 
 // The load's own calls run the host's code: the walk reads the titles of the
 // thread's windows, and the placement raises one titled like another build's
-// popup. The host destroys the popup at each of those moments in turn, and
-// once in a re-stack of its life: the popup ends cleanly every time, and the
-// thread goes on showing popups.
+// popup. The host destroys the popup at each of those moments in turn, once
+// in a re-stack of its life and once in its close handler's re-stack: the
+// popup ends cleanly every time, and the thread goes on showing popups.
 TEST_F(PopupTest, HostDestroysThePopupAtAnyStepOfItsLoadOrLife_ItEndsCleanly) {
     const WindowHandle plain = world.AddWindow(a, u"Host notes", "Host", {10, 10, 310, 90});
     const WindowHandle peer =
@@ -367,6 +367,18 @@ TEST_F(PopupTest, HostDestroysThePopupAtAnyStepOfItsLoadOrLife_ItEndsCleanly) {
         EXPECT_EQ(a.State()->slidingInCount, 0);
         EXPECT_TRUE(world.Errors().empty());
     }
+
+    // Inside its close handler's re-stack, which reads the titles again.
+    destroyAt = 0;
+    sim::SimPopupWindow* closing = Show(a);
+    SettleSlide(a);
+    destroyAt = seen + 1;
+    world.PostClick(closing->HandleValue(), Control::Exit);
+    world.Advance(0);
+    EXPECT_GT(seen, destroyAt - 1) << "the close handler re-stacked";
+    EXPECT_FALSE(Open(closing));
+    EXPECT_EQ(a.State()->ClosedBy, u"EXIT") << "the close handler ran to its end";
+    EXPECT_TRUE(world.Errors().empty());
 
     destroyAt = 0;
     Request(a).DisplayTimeSeconds = 1;

@@ -250,6 +250,34 @@ TEST(Column, SettledColumnCostsOneListingPerThreadPerPeriodAndNoMoves) {
     EXPECT_TRUE(IsSettledColumn(world));
 }
 
+TEST(Column, ThreadsOfOneProcessShareOneListingPerPeriod) {
+    sim::World world;
+    sim::Thread& first = world.AddThread();
+    sim::Thread* threads[] = {&first, &world.AddThread(first.process()), &world.AddThread(first.process())};
+    for (sim::Thread* t : threads) {
+        Show(*t, 0);
+        world.Advance(650);
+    }
+    world.Advance(1500);
+    ASSERT_TRUE(IsSettledColumn(world));
+    auto sum = [&](uint64_t (*count)(const sim::CallCounts&)) {
+        uint64_t total = 0;
+        for (sim::Thread* t : threads) total += count(t->Counters());
+        return total;
+    };
+    auto listings = [](const sim::CallCounts& c) { return c.Listings(); };
+    auto walks = [](const sim::CallCounts& c) { return c.walks; };
+    auto moves = [](const sim::CallCounts& c) { return c.movesChanged + c.movesUnchanged; };
+    const uint64_t listings0 = sum(listings), walks0 = sum(walks), moves0 = sum(moves);
+    world.Advance(2000);
+    EXPECT_GE(sum(listings) - listings0, 19u);
+    EXPECT_LE(sum(listings) - listings0, 22u) << "three threads of one process list once a period between them";
+    EXPECT_LE(sum(walks) - walks0, 3u) << "and walk every window about once a second";
+    EXPECT_EQ(sum(moves), moves0) << "nothing in a settled column is moved";
+    EXPECT_TRUE(IsSettledColumn(world));
+    EXPECT_TRUE(world.Errors().empty());
+}
+
 TEST(Column, HungPeerDoesNotHoldUpTheColumn) {
     // The peer's thread stops pumping with its popup in the column; ours keep
     // arriving, re-stacking it with the rest and timing out on time.

@@ -23,7 +23,7 @@ namespace {
 struct Scene {
     sim::World world;
     sim::Thread& clutter = world.AddThread();  // a process of plain windows
-    std::vector<sim::Thread*> hosts;           // one process each
+    std::vector<sim::Thread*> hosts;           // one process each, or threads of one
     std::map<std::string, WindowHandle> named;
 };
 using Step = std::function<void(Scene&)>;
@@ -33,7 +33,8 @@ std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.e
 // A peer's tag, stamped ms after noon: the popups' own tags count from noon.
 std::u16string PeerTag(int ms) {
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "Quorvanta Popup 2031-11-05 12:00:%02d.%05d", ms / 1000, ms % 1000 * 100);
+    std::snprintf(stamp, sizeof stamp, "Quorvanta Popup 2031-11-05 12:00:%02d.%05d", ms / 1000,
+                  ms % 1000 * 100);
     return Wide(stamp);
 }
 
@@ -77,7 +78,8 @@ Step Hang(int host, bool hung) {
 }
 Step Clutter(int count) {
     return [=](Scene& s) {
-        for (int k = 0; k < count; ++k) Window("clutter" + std::to_string(k), Wide("Window " + std::to_string(k)))(s);
+        for (int k = 0; k < count; ++k)
+            Window("clutter" + std::to_string(k), Wide("Window " + std::to_string(k)))(s);
     };
 }
 
@@ -90,6 +92,7 @@ struct ScriptedWorld {
     int hosts;
     std::vector<Timed> script;
     uint64_t endMs = 6000;
+    bool oneProcess = false;  // the hosts as threads of one process
 };
 
 void PrintTo(const ScriptedWorld& w, std::ostream* out) { *out << w.name; }
@@ -100,9 +103,9 @@ std::string Snapshot(const sim::World& world) {
     std::ostringstream out;
     for (WindowHandle h : world.ZOrder()) {
         const sim::WindowView v = *world.Window(h);
-        out << h << ' ' << std::string(v.title.begin(), v.title.end()) << " (" << v.rect.left << ',' << v.rect.top
-            << ")-(" << v.rect.right << ',' << v.rect.bottom << ')' << (v.visible ? " visible" : "")
-            << (v.topmost ? " topmost" : "") << '\n';
+        out << h << ' ' << std::string(v.title.begin(), v.title.end()) << " (" << v.rect.left << ','
+            << v.rect.top << ")-(" << v.rect.right << ',' << v.rect.bottom << ')'
+            << (v.visible ? " visible" : "") << (v.topmost ? " topmost" : "") << '\n';
     }
     return out.str();
 }
@@ -115,7 +118,10 @@ struct Outcome {
 Outcome RunWorld(const ScriptedWorld& w, bool looks) {
     Scene scene;
     scene.world.SetHandleListsWork(looks);
-    for (int k = 0; k < w.hosts; ++k) scene.hosts.push_back(&scene.world.AddThread());
+    for (int k = 0; k < w.hosts; ++k) {
+        scene.hosts.push_back(k > 0 && w.oneProcess ? &scene.world.AddThread(scene.hosts[0]->process())
+                                                    : &scene.world.AddThread());
+    }
     Clutter(30)(scene);
     Outcome outcome;
     size_t next = 0;
@@ -136,28 +142,76 @@ Outcome RunWorld(const ScriptedWorld& w, bool looks) {
 }
 
 const ScriptedWorld kWorlds[] = {
-    {"arrivals", 3,
-     {{0, ShowOn(0, 0)}, {250, ShowOn(1, 0, 1500)}, {900, ShowOn(2, 0)}, {900, ShowOn(0, 0)},
-      {1500, Window("late", Wide("Late window"))}, {2100, ShowOn(1, 0, 2000)}, {2150, ShowOn(2, 0)},
+    {"arrivals",
+     3,
+     {{0, ShowOn(0, 0)},
+      {250, ShowOn(1, 0, 1500)},
+      {900, ShowOn(2, 0)},
+      {900, ShowOn(0, 0)},
+      {1500, Window("late", Wide("Late window"))},
+      {2100, ShowOn(1, 0, 2000)},
+      {2150, ShowOn(2, 0)},
       {2900, ShowOn(0, 0)}}},
-    {"closes", 3,
-     {{0, ShowOn(0, 2)}, {100, Window("peer", PeerTag(50))}, {600, ShowOn(1, 1, 1800)}, {1200, ShowOn(2, 3)},
-      {2000, Destroy("peer")}, {2300, ShowOn(0, 1)}, {2500, Destroy("clutter3")}}},
-    {"a killed process", 3,
-     {{0, ShowOn(0, 0)}, {600, ShowOn(1, 0)}, {700, ShowOn(1, 0)}, {1400, ShowOn(2, 0)}, {2600, Kill(1)},
+    {"closes",
+     3,
+     {{0, ShowOn(0, 2)},
+      {100, Window("peer", PeerTag(50))},
+      {600, ShowOn(1, 1, 1800)},
+      {1200, ShowOn(2, 3)},
+      {2000, Destroy("peer")},
+      {2300, ShowOn(0, 1)},
+      {2500, Destroy("clutter3")}}},
+    {"a killed process",
+     3,
+     {{0, ShowOn(0, 0)},
+      {600, ShowOn(1, 0)},
+      {700, ShowOn(1, 0)},
+      {1400, ShowOn(2, 0)},
+      {2600, Kill(1)},
       {3500, ShowOn(0, 2)}}},
-    {"a renamed window", 2,
-     {{0, Window("old peer", PeerTag(10))}, {0, Window("new peer", PeerTag(20), 120)}, {200, ShowOn(0, 0)},
-      {900, ShowOn(1, 0)}, {2200, Rename("old peer", PeerTag(30))}, {3000, Rename("new peer", u"Renamed")},
-      {3600, Rename("clutter5", u"Retitled")}, {4100, Rename("old peer", PeerTag(5))}}},
-    {"a reused handle", 2,
-     {{0, Window("peer", PeerTag(10))}, {300, ShowOn(0, 0)}, {1100, Destroy("clutter7")},
-      {1300, Reuse("clutter7", "tagged", PeerTag(40))}, {2100, Destroy("peer")},
-      {2300, Reuse("peer", "plain", u"Plain again")}, {2700, ShowOn(1, 0)}, {3500, Destroy("tagged")},
+    {"a renamed window",
+     2,
+     {{0, Window("old peer", PeerTag(10))},
+      {0, Window("new peer", PeerTag(20), 120)},
+      {200, ShowOn(0, 0)},
+      {900, ShowOn(1, 0)},
+      {2200, Rename("old peer", PeerTag(30))},
+      {3000, Rename("new peer", u"Renamed")},
+      {3600, Rename("clutter5", u"Retitled")},
+      {4100, Rename("old peer", PeerTag(5))}}},
+    {"a reused handle",
+     2,
+     {{0, Window("peer", PeerTag(10))},
+      {300, ShowOn(0, 0)},
+      {1100, Destroy("clutter7")},
+      {1300, Reuse("clutter7", "tagged", PeerTag(40))},
+      {2100, Destroy("peer")},
+      {2300, Reuse("peer", "plain", u"Plain again")},
+      {2700, ShowOn(1, 0)},
+      {3500, Destroy("tagged")},
       {3700, Reuse("tagged", "tagged again", PeerTag(60))}}},
-    {"a hung peer", 3,
-     {{0, ShowOn(0, 0)}, {700, ShowOn(1, 0)}, {1400, Hang(0, true)}, {1500, ShowOn(2, 1)}, {2300, ShowOn(1, 0)},
-      {2400, ShowOn(1, 0)}, {3600, Hang(0, false)}, {4200, ShowOn(2, 0)}}},
+    {"a hung peer",
+     3,
+     {{0, ShowOn(0, 0)},
+      {700, ShowOn(1, 0)},
+      {1400, Hang(0, true)},
+      {1500, ShowOn(2, 1)},
+      {2300, ShowOn(1, 0)},
+      {2400, ShowOn(1, 0)},
+      {3600, Hang(0, false)},
+      {4200, ShowOn(2, 0)}}},
+    {"threads of one process",
+     3,
+     {{0, ShowOn(0, 0)},
+      {450, ShowOn(1, 2)},
+      {1000, ShowOn(2, 0, 1500)},
+      {1030, Window("peer", PeerTag(700))},
+      {2200, ShowOn(1, 0)},
+      {2900, Destroy("peer")},
+      {3300, ShowOn(0, 1)},
+      {4000, ShowOn(2, 0)}},
+     6000,
+     true},
 };
 
 class LookAgainstWalk : public ::testing::TestWithParam<ScriptedWorld> {};
@@ -187,8 +241,8 @@ INSTANTIATE_TEST_SUITE_P(ScriptedWorlds, LookAgainstWalk, ::testing::ValuesIn(kW
 // An old window that takes the tag long after it appeared is the one thing a
 // look cannot see; the walk the thread makes every second finds it.
 TEST(Look, WindowTakingTheTagLateJoinsWithinASecond) {
-    const ScriptedWorld late{"late tag", 1,
-                     {{0, ShowOn(0, 0)}, {3050, Rename("clutter9", PeerTag(900))}}, 5000};
+    const ScriptedWorld late{
+        "late tag", 1, {{0, ShowOn(0, 0)}, {3050, Rename("clutter9", PeerTag(900))}}, 5000};
     const Outcome walked = RunWorld(late, false);
     const Outcome looked = RunWorld(late, true);
     const size_t renamed = 3100 / 100, settled = renamed + kFullWalkEveryMs / 100;

@@ -18,7 +18,6 @@
 namespace {
 
 using host::Child;
-using host::ClosedBy;
 using host::kIidAccessible;
 
 int g_failures = 0;
@@ -82,7 +81,7 @@ int main() {
     SysFreeString(name);
     Check(a->accDoDefaultAction(Child(2)) == S_OK, "the OK child's default action succeeds");
     Check(host::PumpUntilNoWindows(30000), "and the popup closes");
-    Check(ClosedBy(d) == L"OKCLICK", "with OKCLICK, as a click on OK closes it");
+    Check(host::ClosedByText(d) == L"OKCLICK", "with OKCLICK, as a click on OK closes it");
 
     name = nullptr;
     LONG count = 5;

@@ -7,6 +7,9 @@ popup=("$WINE" "$NUBELO_POPUP")
 tool=("$WINE" "$NUBELO_WINDOW_TOOL")
 # Wine turns the command line into UTF-16 by the locale's character set.
 export LC_ALL=C.UTF-8
+# No pointer may rest where the popups stand: a timed notification's
+# countdown would pause under it.
+xdotool mousemove 0 0
 
 # cli NAME ARGS...: runs nubelo-popup in the background; its output, then
 # EXIT=<its exit code>, go to $WORK/NAME.

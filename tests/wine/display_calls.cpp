@@ -41,7 +41,7 @@ void NullPointers(_Display* d) {
     for (const Case& c : cases) Check(c.call(d) == E_POINTER, c.name);
 }
 
-using host::ClosedBy;
+std::wstring ClosedBy(_Display* d) { return host::ClosedByText(d); }
 using host::CreateDisplay;
 
 // The thread's own popup windows, newest last.

@@ -177,9 +177,24 @@ void Threads() {
 
 // ------------------------------------------------------------ scenario: unloads
 
+// How many TLS indexes the process could still take.
+DWORD FreeTlsIndexes() {
+    std::vector<DWORD> taken;
+    for (DWORD index = TlsAlloc(); index != TLS_OUT_OF_INDEXES; index = TlsAlloc()) taken.push_back(index);
+    for (DWORD index : taken) TlsFree(index);
+    return static_cast<DWORD>(taken.size());
+}
+
+void ShowAndClosePopup(_Display* d) {
+    if (FAILED(d->Popup())) return;
+    for (HWND w : host::ThreadVisibleWindows()) PostMessageW(w, WM_CLOSE, 0, 0);
+    host::PumpUntilNoWindows(30000);
+}
+
 // One life of the DLL: loaded, a Display made, set and read late-bound and
-// through its table, everything released, unloaded.
-bool LoadUseUnload() {
+// through its table (and a popup shown and closed, when asked), everything
+// released, unloaded.
+bool LoadUseUnload(bool withPopup = false) {
     bool used = false;
     {
         const Module module;
@@ -199,6 +214,7 @@ bool LoadUseUnload() {
                                        &closedBy, nullptr, nullptr));
             VariantClear(&closedBy);
             SysFreeString(header);
+            if (withPopup) ShowAndClosePopup(d);
             d->Release();
         }
         used = used && module.CanUnloadNow() == S_OK;
@@ -212,10 +228,18 @@ void Unloads() {
     for (int i = 0; i < 100; ++i) all = LoadUseUnload() && all;
     const long long grown = static_cast<long long>(HeapBytes()) - static_cast<long long>(before);
     Check(all, "100 times: loaded, used, answering S_OK to DllCanUnloadNow, and unloaded");
-    // What remains is the 32-bit runtime's record of the loading thread (about
-    // 0.3 KB a load, made when the unwinder registers the module), which only
-    // that thread's end frees; a module's own leak is tens of kilobytes a load.
-    Check(grown < 100 * 512, "the heap is where it was (" + Kilobytes(grown) + " after 100 cycles)");
+    // A leak of the module's runtime is tens of kilobytes a load.
+    Check(grown < 16 * 1024, "the heap is where it was (" + Kilobytes(grown) + " after 100 cycles)");
+
+    // A popup's life uses more of the runtime; the system keeps a few
+    // thousand TLS indexes for the whole process, and a load that cannot have
+    // one fails.
+    all = LoadUseUnload(true);
+    const DWORD free = FreeTlsIndexes();
+    for (int i = 0; i < 20; ++i) all = LoadUseUnload(true) && all;
+    Check(all, "20 times: loaded, a popup shown and closed, and unloaded");
+    Check(FreeTlsIndexes() == free, "no TLS index is left behind (" + std::to_string(free) + " free before, " +
+                                        std::to_string(FreeTlsIndexes()) + " after)");
 }
 
 // ------------------------------------------------------------ scenario: locks
@@ -293,6 +317,22 @@ void PutVariable(Arguments& a, VARIANT value) {
     Put(a, v);
 }
 
+// A reference to a VARIANT that is NULL.
+void PutNullVariantReference(Arguments& a) {
+    VARIANT v = Value(VT_BYREF | VT_VARIANT);
+    V_VARIANTREF(&v) = nullptr;
+    Put(a, v);
+}
+
+// A DECIMAL whose scale no number has (at most 28 is).
+void PutDecimalOfScale255(Arguments& a, ULONG digits) {
+    VARIANT v = Value(VT_DECIMAL);
+    V_DECIMAL(&v).scale = 255;
+    V_DECIMAL(&v).Lo32 = digits;
+    V_VT(&v) = VT_DECIMAL;  // the DECIMAL's first field shares the type's place
+    Put(a, v);
+}
+
 // What a case looks at afterwards, beyond the HRESULT.
 enum class Observe {
     Nothing,
@@ -314,14 +354,6 @@ struct InvokeCase {
 
 const LONG kNoArgumentError = 0x7FFF;
 
-std::wstring ClosedBy(_Display* d) {
-    BSTR text = nullptr;
-    if (FAILED(d->get_ClosedBy(&text))) return L"<failed>";
-    std::wstring result(text, SysStringLen(text));
-    SysFreeString(text);
-    return result;
-}
-
 void CloseThreadPopups() {
     for (HWND w : host::ThreadVisibleWindows()) PostMessageW(w, WM_CLOSE, 0, 0);
     host::PumpUntilNoWindows(30000);
@@ -332,7 +364,7 @@ bool ObservedAsExpected(_Display* d, Observe observe) {
     if (observe == Observe::Nothing || observe == Observe::NoPopup) return true;
     if (FAILED(d->Popup())) return false;
     bool seen = false;
-    if (observe == Observe::Untimed) seen = ClosedBy(d) == L"OKCLICK";
+    if (observe == Observe::Untimed) seen = host::ClosedByText(d) == L"OKCLICK";
     if (observe == Observe::Width480 || observe == Observe::Width400) {
         const std::vector<HWND> shown = host::ThreadVisibleWindows();
         RECT r{};
@@ -411,18 +443,10 @@ void RunInvokeCase(_Display* d, const InvokeCase& c) {
 
 const InvokeCase kInvokeCases[] = {
     {"a NULL reference to a VARIANT", L"PopupWidth", DISPATCH_PROPERTYPUT,
-     [](Arguments& a) {
-         VARIANT v = Value(VT_BYREF | VT_VARIANT);
-         V_VARIANTREF(&v) = nullptr;
-         Put(a, v);
-     },
+     PutNullVariantReference,
      DISP_E_TYPEMISMATCH, 0, Observe::Width480},
     {"a NULL reference to a VARIANT for an unknown member", nullptr, DISPATCH_PROPERTYPUT,
-     [](Arguments& a) {
-         VARIANT v = Value(VT_BYREF | VT_VARIANT);
-         V_VARIANTREF(&v) = nullptr;
-         Put(a, v);
-     },
+     PutNullVariantReference,
      DISP_E_MEMBERNOTFOUND, -1, Observe::Nothing},
     {"a NULL reference to a long", L"PopupWidth", DISPATCH_PROPERTYPUT,
      [](Arguments& a) {
@@ -451,6 +475,13 @@ const InvokeCase kInvokeCases[] = {
      DISP_E_PARAMNOTFOUND, 0, Observe::Width480},
     {"a put without its value", L"PopupWidth", DISPATCH_PROPERTYPUT, [](Arguments&) {},
      DISP_E_BADPARAMCOUNT, -1, Observe::Width480},
+    {"a put whose value is marked as left out", L"PopupWidth", DISPATCH_PROPERTYPUT,
+     [](Arguments& a) {
+         VARIANT v = Value(VT_ERROR);
+         V_ERROR(&v) = DISP_E_PARAMNOTFOUND;
+         Put(a, v);
+     },
+     DISP_E_BADPARAMCOUNT, -1, Observe::Width480},
     {"a put with an extra argument", L"PopupWidth", DISPATCH_PROPERTYPUT,
      [](Arguments& a) {
          Put(a, I4(6000));
@@ -466,22 +497,10 @@ const InvokeCase kInvokeCases[] = {
     {"ModalForm set to the string \"3\"", L"ModalForm", DISPATCH_PROPERTYPUT,
      [](Arguments& a) { PutText(a, L"3"); }, S_OK, -1, Observe::Nothing},
     {"Header set to a DECIMAL with scale 255", L"Header", DISPATCH_PROPERTYPUT,
-     [](Arguments& a) {
-         VARIANT v = Value(VT_DECIMAL);
-         V_DECIMAL(&v).scale = 255;
-         V_DECIMAL(&v).Lo32 = 12345;
-         V_VT(&v) = VT_DECIMAL;
-         Put(a, v);
-     },
+     [](Arguments& a) { PutDecimalOfScale255(a, 12345); },
      DISP_E_TYPEMISMATCH, 0, Observe::Nothing},
     {"PopupWidth set to a DECIMAL with scale 255", L"PopupWidth", DISPATCH_PROPERTYPUT,
-     [](Arguments& a) {
-         VARIANT v = Value(VT_DECIMAL);
-         V_DECIMAL(&v).scale = 255;
-         V_DECIMAL(&v).Lo32 = 6000;
-         V_VT(&v) = VT_DECIMAL;
-         Put(a, v);
-     },
+     [](Arguments& a) { PutDecimalOfScale255(a, 6000); },
      DISP_E_TYPEMISMATCH, 0, Observe::Width480},
     {"DisplayTimeSeconds set to a NaN date", L"DisplayTimeSeconds", DISPATCH_PROPERTYPUT,
      [](Arguments& a) {
@@ -523,13 +542,18 @@ void Invoke() {
     Check(module && SUCCEEDED(module.Display(&d)), "a Display is made");
     if (!d) return;
     for (const InvokeCase& c : kInvokeCases) RunInvokeCase(d, c);
+    // A result nobody asked for still lands somewhere.
+    DISPPARAMS none{};
+    Check(d->Invoke(IdOf(d, L"ClosedBy"), IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, nullptr,
+                    nullptr, nullptr) == S_OK,
+          "ClosedBy read late-bound with no place for its result succeeds");
     // A successful timed put still takes effect through the checks.
     Arguments a;
     Put(a, I4(5));
     DISPPARAMS params = a.Params();
     const HRESULT hr = d->Invoke(IdOf(d, L"DisplayTimeSeconds"), IID_NULL, LOCALE_USER_DEFAULT,
                                  DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr);
-    Check(hr == S_OK && SUCCEEDED(d->Popup()) && ClosedBy(d).empty(),
+    Check(hr == S_OK && SUCCEEDED(d->Popup()) && host::ClosedByText(d).empty(),
           "a put that passes the checks takes effect: the next popup is timed");
     CloseThreadPopups();
     d->Release();

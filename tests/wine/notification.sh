@@ -134,6 +134,15 @@ progress)
     done
     [ -n "$changed" ] || fail "the progress update changed no pixel of the popup"
     echo "ok - the progress update redraws the popup in place ($changed pixels changed)"
+    # What changed is a strip as low as the bar and wider than the 60 % it grew
+    # by would make a third of the popup: the bar's pixels, nothing else.
+    read -r cw ch cx cy < <(convert "$WORK/before.png" "$WORK/after.png" -compose difference -composite \
+        -threshold 0 -trim -format '%w %h %X %Y\n' info:)
+    cx=${cx#+} cy=${cy#+}
+    echo "# changed: ${cw}x${ch} at ${cx},${cy} in the ${W}x${H} popup"
+    ((ch <= 14 && cw * 3 >= W)) || fail "the change (${cw}x${ch} at ${cx},${cy}) is not the bar's strip"
+    ((cy > H / 2 && cy + ch < H - 5)) || fail "the change at ${cx},${cy} is not above the buttons in the lower half"
+    echo "ok - the pixels that changed are the bar's: a strip ${cw} wide and ${ch} high above the buttons"
     wait_line n 'WINDOW .*' 30
     sleep 0.5
     after_window=$(tr -d '\r' <"$WORK/n" | grep -E '^(WINDOW|TITLE) ' | tail -2)

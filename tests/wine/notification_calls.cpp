@@ -235,6 +235,7 @@ void Events() {
     const host::Text header(L"Events");
     n->put_Header(header.get());
     n->put_DisplayTimeSeconds(1);
+    n->put_PauseOnHover(VARIANT_FALSE);  // wherever the test's pointer rests
     Check(leaving != 0 && n->Show() == S_OK, "three sinks are advised and Show succeeds");
     Check(Wait0(n) == L"", "Wait(0) on a shown notification returns \"\"");
     BSTR result = nullptr;
@@ -270,6 +271,55 @@ void Released() {
     PostMessageW(popup, WM_CLOSE, 0, 0);
     Check(PumpUntil(30000, [&] { return !closedWith.empty(); }) && closedWith == L"EVICTED",
           "closed from outside, the sink still hears Closed(\"EVICTED\")");
+}
+
+// A queued notification whose host let go of it still shows once there is
+// room, and its sink hears how it ended; Close on a queued one ends it
+// without a popup.
+void ReleasedWhileQueued() {
+    std::vector<INotification*> standing;
+    for (int i = 0; i < 4; ++i) {
+        INotification* s = Create();
+        if (!s || s->Show() != S_OK) return Check(false, "four notifications stand in the column");
+        standing.push_back(s);
+    }
+    PumpUntil(30000, [] {
+        size_t settled = 0;
+        for (HWND w : host::ThreadVisibleWindows()) settled += host::IsTagged(w) && host::IsSettled(w);
+        return settled >= 4;
+    });
+    INotification* closing = Create();
+    closing->put_WaitForRoom(VARIANT_TRUE);
+    Check(closing->Show() == S_OK && State(closing) == L"queued", "with four standing, WaitForRoom queues it");
+    Check(closing->Close() == S_OK && State(closing) == L"closed" && Result(closing) == L"CLOSED",
+          "Close ends a queued notification with CLOSED");
+    closing->Release();
+
+    INotification* n = Create();
+    std::wstring closedWith;
+    bool shown = false;
+    host::NotificationSink::Connect(n, [&](const host::NotificationEvent& e) {
+        if (e.id == 1) shown = true;
+        if (e.id == 3) closedWith = e.result;
+    });
+    const host::Text header(L"Queued, released");
+    n->put_Header(header.get());
+    n->put_WaitForRoom(VARIANT_TRUE);
+    Check(n->Show() == S_OK && State(n) == L"queued", "a second one is queued");
+    n->Release();
+    CoFreeUnusedLibraries();
+    host::PumpFor(300);
+    Check(!shown, "and shows nothing while four stand");
+    standing.front()->Close();
+    Check(PumpUntil(30000, [&] { return shown; }), "released, it shows once one of the four has closed");
+    for (HWND w : host::ThreadVisibleWindows())
+        if (host::IsTagged(w)) PostMessageW(w, WM_CLOSE, 0, 0);
+    Check(PumpUntil(30000, [&] { return !closedWith.empty(); }) && closedWith == L"EVICTED",
+          "and its sink hears Closed(\"EVICTED\") when it is closed from outside");
+    for (INotification* s : standing) {
+        s->Close();
+        s->Release();
+    }
 }
 
 // 1 MiB texts with NULs inside, as with Display.
@@ -465,6 +515,7 @@ int main() {
     }
     Events();
     Released();
+    ReleasedWhileQueued();
     HugeStrings();
     Manners();
     Leaks();

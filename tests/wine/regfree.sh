@@ -32,6 +32,9 @@ nothing_registered() {
     echo "ok - nothing of Nubelo is in the registry $1"
 }
 nothing_registered "of the new prefix"
+# No pointer may rest where the popups stand: a timed notification's
+# countdown would pause under it.
+xdotool mousemove 0 0
 
 # A folder of its own, with a space in its name.
 app="$WORK/Nubelo app"

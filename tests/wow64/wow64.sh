@@ -7,6 +7,8 @@
 #                 column and close one another to keep at most four
 #   script        the 32-bit cscript creates Nubelo.Display and shows a timed
 #                 popup, which closes by itself
+#   messages      the 32-bit window_messages host: a host's window messages
+#                 during a call (destroys in the load, sent closes, a quit)
 source "$(dirname "$0")/../wine/column_lib.sh"
 : "${NUBELO_DLL32:?run the WoW64 tests through ctest (it names the files of the 32-bit build)}"
 WINE32=${NUBELO_WINE32:-/usr/lib/wine/wine}
@@ -65,27 +67,33 @@ creates() {
     echo "ok - the $1-bit cscript creates Nubelo.Display: $2"
 }
 
-# registered BITS...: the keys of exactly the bitnesses named. The class
-# and the interface live in each bitness's own view, the ProgID and the type
-# library in one key that both share.
+# registered BITS...: the keys of exactly the bitnesses named. The classes
+# and the interfaces live in each bitness's own view, the ProgIDs and the type
+# libraries in one key that both share.
 registered() {
     local bits path
     declare -A on=()
     for bits in "$@"; do on[$bits]=1; done
     for bits in 32 64; do
-        path=-
-        [ -n "${on[$bits]:-}" ] && path=${dll[$bits]}
+        path=- notification=-
+        [ -n "${on[$bits]:-}" ] && path=${dll[$bits]} notification=${dll[$bits]}\\2
         check "$bits" "$classes\\CLSID\\$CLSID\\InprocServer32" "$path"
         check 64 "$classes\\TypeLib\\$LIBID\\1.0\\0\\win$bits" "$path"
+        check "$bits" "$classes\\CLSID\\$NCLSID\\InprocServer32" "$path"
+        check 64 "$classes\\TypeLib\\$NLIBID\\1.0\\0\\win$bits" "$notification"
     done
     # Wine's RegisterTypeLib writes the interface into both views, so only
     # the views of registered bitnesses are sure to have it.
-    local shared=- iface=-
-    [ $# -gt 0 ] && shared=$CLSID iface=_Display
+    local shared=- iface=- nshared=- niface=- nevents=-
+    [ $# -gt 0 ] && shared=$CLSID iface=_Display nshared=$NCLSID niface=INotification \
+        nevents=NotificationEvents
     for bits in 32 64; do
         check "$bits" "$classes\\Nubelo.Display\\CLSID" "$shared"
+        check "$bits" "$classes\\Nubelo.Notification\\CLSID" "$nshared"
         if [ -n "${on[$bits]:-}" ] || [ $# -eq 0 ]; then
             check "$bits" "$classes\\Interface\\$IID" "$iface"
+            check "$bits" "$classes\\Interface\\$NIID" "$niface"
+            check "$bits" "$classes\\Interface\\$NEVENTS" "$nevents"
         fi
     done
 }
@@ -172,6 +180,12 @@ script)
     finish script 60
     expect script 'CLOSEDBY=AUTOCLOSE' "the 32-bit cscript's timed popup closed by itself"
     expect script 'SCRIPT-OK' "the script ran to its end"
+    ;;
+messages)
+    register 32
+    start messages "$WINE32" "$NUBELO_WINDOW_MESSAGES32"
+    finish messages 240
+    expect messages '0 failure\(s\)' "the 32-bit host's window messages: every scenario holds"
     ;;
 *)
     fail "unknown case $1"

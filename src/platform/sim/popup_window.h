@@ -66,6 +66,7 @@ public:
     void SetAccessibleContent(const AccessibleContent& content) override { accessible_ = content; }
     void Announce(const std::u16string& text) override;
     void NotifyAccessibleChange(AccessibleChange change) override { accessibleChanges_.push_back(change); }
+    PictureRef ControlPicture(Control image) override { return ControlOf(image).picture; }
     void SetProgressValue(int32_t percent) override;
     bool PointerOver() override;
 

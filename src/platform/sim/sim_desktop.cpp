@@ -187,12 +187,13 @@ PictureRef ThreadDesktop::LoadPicture(const std::u16string& path) { return world
 // --- the thread's own timers -------------------------------------------------------
 
 namespace {
+// Scheduled by the world like a window's timer: it fires while its thread
+// pumps, and ticks missed meanwhile are coalesced into one.
 class SimThreadTimer final : public ThreadTimer {
 public:
-    SimThreadTimer(World& world, std::vector<Thread::TimerOfThread*>& list, uint64_t periodMs,
-                   std::function<void()> tick, uint64_t now, uint64_t seq)
+    SimThreadTimer(std::vector<Thread::TimerOfThread*>& list, uint64_t periodMs, std::function<void()> tick,
+                   uint64_t now, uint64_t seq)
         : list_(list) {
-        (void)world;
         timer_.periodMs = periodMs;
         timer_.due = now + periodMs;
         timer_.seq = seq;
@@ -209,7 +210,7 @@ private:
 
 std::unique_ptr<ThreadTimer> ThreadToolkit::StartThreadTimer(uint64_t periodMs, std::function<void()> tick) {
     if (thread_.process().Killed()) return nullptr;
-    return std::make_unique<SimThreadTimer>(world_, thread_.threadTimers_, periodMs, std::move(tick), world_.Now(),
+    return std::make_unique<SimThreadTimer>(thread_.threadTimers_, periodMs, std::move(tick), world_.Now(),
                                             world_.NextSeq());
 }
 

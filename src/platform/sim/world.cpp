@@ -16,12 +16,25 @@ namespace nubelo::sim {
 
 namespace {
 thread_local Thread* tlsCurrent = nullptr;
+
+class MutexListingLock final : public ListingLock {
+public:
+    void Lock() override { mu_.lock(); }
+    void Unlock() override { mu_.unlock(); }
+
+private:
+    std::mutex mu_;
+};
 }
 
 // --- Thread -----------------------------------------------------------------
 
+Process::Process(World& w, int id)
+    : world_(w), id_(id), listing_(std::make_shared<ProcessListing>(std::make_unique<MutexListingLock>())) {}
+
 Thread::Thread(World& w, Process& p, int id)
     : world_(w), process_(p), id_(id), state_(std::make_shared<ThreadState>()) {
+    state_->processListing = p.listing_;
     desktop_ = std::make_unique<ThreadDesktop>(w, *this);
     toolkit_ = std::make_unique<ThreadToolkit>(w, *this);
 }
@@ -69,6 +82,9 @@ World::~World() {
         if (t->worker_.joinable()) t->worker_.join();
     }
     for (auto& t : threads_) t->released_.clear();
+    // Notifications still waiting for room hold thread timers of their
+    // thread: they go while the thread's timer list still exists.
+    for (auto& t : threads_) t->state_->notificationQueue.reset();
     popups_.clear();
 }
 

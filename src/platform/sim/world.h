@@ -55,6 +55,15 @@
 // in workspace coordinates (offset by the work area's top-left corner), its
 // window rectangle and MoveWindow in screen coordinates.
 //
+// The pointer. MovePointer(x, y) puts it on a screen pixel (the window
+// topmost there hears a pointer move); PointerAway() takes it off the screen
+// without a word, as a leave that the window system never reports. A popup
+// window's PointerOver() asks the world.
+//
+// Thread timers. The toolkit's StartThreadTimer gives a timer that belongs to
+// the thread, not to a window: no walk sees it, and it fires like a window's
+// timer while its thread pumps. Thread::ThreadTimers() counts the live ones.
+//
 // Inspecting. Window(h) gives a snapshot of any window; Popup(h) the popup
 // window with its controls, timers and counts; Thread::Counters() the calls
 // each thread made (walks, title reads, moves that changed something or
@@ -74,6 +83,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/process_listing.h"
 #include "core/thread_state.h"
 #include "platform/desktop.h"
 #include "platform/sim/files.h"
@@ -134,10 +144,12 @@ public:
 
 private:
     friend class World;
-    Process(World& w, int id) : world_(w), id_(id) {}
+    friend class Thread;
+    Process(World& w, int id);
     World& world_;
     int id_;
     bool killed_ = false;
+    std::shared_ptr<ProcessListing> listing_;  // what its threads share
     std::vector<Thread*> threads_;
 };
 

@@ -76,6 +76,7 @@ public:
     void SetAccessibleContent(const AccessibleContent& content) override;
     void Announce(const std::u16string& text) override;
     void NotifyAccessibleChange(AccessibleChange change) override;
+    PictureRef ControlPicture(Control image) override { return controls_[image].picture; }
     void SetProgressValue(int32_t percent) override;
     bool PointerOver() override;
 

@@ -45,10 +45,10 @@ std::string ForeignWindowText(HWND h) {
 // A title read by the length query, kept for the copy that the walk makes
 // right after it, so that a window of another thread is read once, not
 // twice. Any other text query of the thread replaces or drops it, and it is
-// kept only briefly. Plain data, so the thread's copy needs no clean-up when
-// the thread ends.
+// kept only briefly.
 struct TitleRead {
     static constexpr ULONGLONG kKeptMs = 50;
+    DWORD thread = 0;
     HWND window = nullptr;
     bool held = false;
     ULONGLONG readAt = 0;
@@ -65,11 +65,57 @@ struct TitleRead {
     }
     bool Holds(HWND h) const { return held && window == h && ::GetTickCount64() - readAt <= kKeptMs; }
 };
-thread_local TitleRead lastTitleRead;
+
+// Each thread's title read, in a small table of the module's own memory,
+// not in thread_local data: with this runtime that data lives in heap blocks
+// and a TLS index that nothing frees when the module is unloaded, so every
+// load would leave them behind. Threads that share an entry only cost each
+// other a second read.
+class TitleReads {
+public:
+    // The calling thread's entry, cleared when another thread held it.
+    // Used under the lock, which the caller holds through Scope.
+    class Scope {
+    public:
+        explicit Scope(TitleReads& reads) : reads_(reads) { ::AcquireSRWLockExclusive(&reads_.lock_); }
+        ~Scope() { ::ReleaseSRWLockExclusive(&reads_.lock_); }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+        TitleRead& Mine() {
+            const DWORD thread = ::GetCurrentThreadId();
+            TitleRead& entry = reads_.entries_[(thread >> 2) % kEntries];  // ids are multiples of 4
+            if (entry.thread != thread) {
+                entry.held = false;
+                entry.thread = thread;
+            }
+            return entry;
+        }
+
+    private:
+        TitleReads& reads_;
+    };
+
+private:
+    static constexpr size_t kEntries = 16;
+    SRWLOCK lock_ = SRWLOCK_INIT;
+    TitleRead entries_[kEntries];
+};
+TitleReads titleReads;
 
 }  // namespace
 
 void Win32Desktop::EnumWindows(const std::function<bool(WindowHandle)>& visit) {
+    // The same windows as ::EnumWindows visits, from the one-request list:
+    // ::EnumWindows would also ask, window by window, whether each still
+    // exists, which for a window of another process is a round trip to the
+    // window system. One that has gone meanwhile is visited and reads as
+    // having no title, which is what the walk's sink makes of it either way.
+    std::vector<WindowHandle> handles;
+    if (ListTopLevelWindows(handles)) {
+        for (WindowHandle h : handles)
+            if (!visit(h)) return;
+        return;
+    }
     struct Walk {
         const std::function<bool(WindowHandle)>* visit;
         static BOOL CALLBACK Each(HWND h, LPARAM param) {
@@ -85,8 +131,11 @@ void Win32Desktop::EnumWindows(const std::function<bool(WindowHandle)>& visit) {
 }
 
 bool Win32Desktop::ListTopLevelWindows(std::vector<WindowHandle>& handles) {
-    // The system fetches the whole list in one request before the first
-    // callback; collecting the handles reads nothing about the windows.
+    // The top-level windows of the calling thread's desktop, which are the
+    // ones EnumWindows visits, fetched in one request before the first
+    // callback. EnumWindows itself would also ask whether each window still
+    // exists, a round trip to the window system for every window of another
+    // process; collecting handles needs none.
     struct Collect {
         std::vector<WindowHandle>* out;
         bool failed = false;
@@ -103,7 +152,7 @@ bool Win32Desktop::ListTopLevelWindows(std::vector<WindowHandle>& handles) {
     } collect{&handles};
     handles.clear();
     // A list cut short would read as windows that have gone.
-    if (!::EnumWindows(&Collect::Each, reinterpret_cast<LPARAM>(&collect)) || collect.failed) {
+    if (!::EnumDesktopWindows(nullptr, &Collect::Each, reinterpret_cast<LPARAM>(&collect)) || collect.failed) {
         handles.clear();
         return false;
     }
@@ -112,10 +161,14 @@ bool Win32Desktop::ListTopLevelWindows(std::vector<WindowHandle>& handles) {
 
 int Win32Desktop::GetWindowTextLengthA(WindowHandle h) {
     const HWND window = ToHwnd(h);
-    lastTitleRead.held = false;
+    {
+        TitleReads::Scope reads(titleReads);
+        reads.Mine().held = false;
+    }
     if (OwnedByCallingThread(window)) return ::GetWindowTextLengthA(window);
     const std::string title = ForeignWindowText(window);
-    lastTitleRead.Hold(window, title);
+    TitleReads::Scope reads(titleReads);
+    reads.Mine().Hold(window, title);
     return int(title.size());
 }
 
@@ -123,15 +176,19 @@ int Win32Desktop::GetWindowTextA(WindowHandle h, char* buffer, int capacity) {
     if (!buffer || capacity <= 0) return 0;
     const HWND window = ToHwnd(h);
     std::string text;
-    if (lastTitleRead.Holds(window)) {
-        text.assign(lastTitleRead.text, lastTitleRead.length);
-    } else if (OwnedByCallingThread(window)) {
-        lastTitleRead.held = false;
-        return ::GetWindowTextA(window, buffer, capacity);
-    } else {
+    bool kept = false;
+    {
+        // Taken or not, the title read is used up by this query.
+        TitleReads::Scope reads(titleReads);
+        TitleRead& read = reads.Mine();
+        kept = read.Holds(window);
+        if (kept) text.assign(read.text, read.length);
+        read.held = false;
+    }
+    if (!kept) {
+        if (OwnedByCallingThread(window)) return ::GetWindowTextA(window, buffer, capacity);
         text = ForeignWindowText(window);
     }
-    lastTitleRead.held = false;
     const size_t copied = std::min(text.size(), size_t(capacity - 1));
     std::memcpy(buffer, text.data(), copied);
     buffer[copied] = '\0';
