@@ -50,6 +50,15 @@ bool IsSoundFile(const wchar_t* path) {
     return disk;
 }
 
+// The sound library, loaded by the first sound and held from then on: a
+// sound may go on playing on its own thread after the call that started it.
+using PlaySoundFunction = BOOL(WINAPI*)(LPCWSTR, HMODULE, DWORD);
+PlaySoundFunction SoundPlayer() {
+    static const PlaySoundFunction play =
+        SystemFunction<PlaySoundFunction>(HoldSystemLibrary(L"winmm.dll"), "PlaySoundW");
+    return play;
+}
+
 struct SoundJob {
     SoundRequest sound;
     HMODULE module = nullptr;  // our own, held until the job has returned
@@ -63,8 +72,10 @@ void CALLBACK PlaySoundJob(PTP_CALLBACK_INSTANCE instance, void* context) {
     // No default sound for a missing alias or file: silence instead.
     constexpr DWORD kQuiet = SND_ASYNC | SND_NODEFAULT;
     const wchar_t* name = Wide(job->sound.name);
-    if (job->sound.kind == SoundRequest::Kind::Alias) ::PlaySoundW(name, nullptr, SND_ALIAS | kQuiet);
-    else if (IsSoundFile(name)) ::PlaySoundW(name, nullptr, SND_FILENAME | kQuiet);
+    if (const PlaySoundFunction play = SoundPlayer()) {
+        if (job->sound.kind == SoundRequest::Kind::Alias) play(name, nullptr, SND_ALIAS | kQuiet);
+        else if (IsSoundFile(name)) play(name, nullptr, SND_FILENAME | kQuiet);
+    }
     ::FreeLibraryWhenCallbackReturns(instance, job->module);
 }
 

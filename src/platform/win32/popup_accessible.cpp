@@ -15,6 +15,26 @@ constexpr GUID kIidAccessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 
 
 constexpr wchar_t kPressAction[] = L"Press";
 
+// The accessibility library, looked up on first use and held from then on:
+// a popup nobody reads never loads it.
+struct Oleacc {
+    using FromObject = LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN);
+    using ObjectFromWindow = HRESULT(WINAPI*)(HWND, DWORD, REFIID, void**);
+    FromObject lresultFromObject = nullptr;
+    ObjectFromWindow accessibleObjectFromWindow = nullptr;
+
+    static const Oleacc& Get() {
+        static const Oleacc found = [] {
+            Oleacc f;
+            const HMODULE library = HoldSystemLibrary(L"oleacc.dll");
+            f.lresultFromObject = SystemFunction<FromObject>(library, "LresultFromObject");
+            f.accessibleObjectFromWindow = SystemFunction<ObjectFromWindow>(library, "AccessibleObjectFromWindow");
+            return f;
+        }();
+        return found;
+    }
+};
+
 volatile LONG liveAccessibleObjects = 0;
 
 BSTR ToBstr(const std::u16string& text) {
@@ -134,8 +154,9 @@ public:
         *parent = nullptr;
         RETURN_IF_UNUSABLE();
         // The window's own object, which the system makes.
-        if (FAILED(::AccessibleObjectFromWindow(window_, DWORD(OBJID_WINDOW), IID_IDispatch,
-                                                reinterpret_cast<void**>(parent))))
+        const auto fromWindow = Oleacc::Get().accessibleObjectFromWindow;
+        if (!fromWindow ||
+            FAILED(fromWindow(window_, DWORD(OBJID_WINDOW), IID_IDispatch, reinterpret_cast<void**>(parent))))
             return S_FALSE;
         return S_OK;
     }
@@ -328,9 +349,11 @@ PopupAccessibility::~PopupAccessibility() { Disconnect(); }
 std::optional<LRESULT> PopupAccessibility::OnGetObject(WPARAM wParam, LPARAM lParam) {
     // The object id travels in the low 32 bits, sign-extended or not.
     if (static_cast<DWORD>(lParam) != static_cast<DWORD>(OBJID_CLIENT) || !window_) return std::nullopt;
+    const auto fromObject = Oleacc::Get().lresultFromObject;
+    if (!fromObject) return std::nullopt;
     if (!object_) object_ = new (std::nothrow) PopupAccessible(window_, source_);
     if (!object_) return std::nullopt;
-    const LRESULT answer = ::LresultFromObject(kIidAccessible, wParam, static_cast<IAccessible*>(object_));
+    const LRESULT answer = fromObject(kIidAccessible, wParam, static_cast<IAccessible*>(object_));
     // Without COM on this thread there is nothing to hand out; the system's
     // own object answers instead.
     if (FAILED(static_cast<HRESULT>(answer))) return std::nullopt;
