@@ -147,6 +147,35 @@ inline bool PumpUntilNoWindows(DWORD timeoutMs) {
     return true;
 }
 
+// Pumps until done() holds; false when timeoutMs pass first.
+template <class Condition>
+bool WaitFor(DWORD timeoutMs, Condition done) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (!done()) {
+        if (GetTickCount64() >= end) return false;
+        PumpFor(20);
+    }
+    return true;
+}
+
+// The newest of windows: the greatest tag, since the tags sort by creation time.
+inline HWND Newest(const std::vector<HWND>& windows) {
+    HWND newest = nullptr;
+    std::wstring newestTitle;
+    for (HWND w : windows) {
+        const std::wstring title = TitleOf(w);
+        if (!newest || title > newestTitle) newest = w, newestTitle = title;
+    }
+    return newest;
+}
+
+inline std::vector<HWND> SettledPopups() {
+    std::vector<HWND> settled;
+    for (HWND w : TaggedWindows())
+        if (IsSettled(w)) settled.push_back(w);
+    return settled;
+}
+
 // A Display's ClosedBy as text; "<failed>" when it cannot be read.
 template <class Display>
 std::wstring ClosedByText(Display* display) {

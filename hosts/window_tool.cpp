@@ -27,27 +27,9 @@
 namespace {
 
 std::vector<HWND> Popups() { return host::TaggedWindows(); }
-
-bool Settled(HWND window) { return host::IsSettled(window); }
-
-std::vector<HWND> SettledPopups() {
-    std::vector<HWND> settled;
-    for (HWND w : Popups())
-        if (Settled(w)) settled.push_back(w);
-    return settled;
-}
-
-// The newest popup has the greatest tag: the tags sort by creation time.
-HWND Newest(const std::vector<HWND>& windows) {
-    HWND newest = nullptr;
-    std::wstring newestTitle;
-    for (HWND w : windows) {
-        const std::wstring title = host::TitleOf(w);
-        if (!newest || title > newestTitle) newest = w, newestTitle = title;
-    }
-    return newest;
-}
-
+std::vector<HWND> SettledPopups() { return host::SettledPopups(); }
+HWND Newest(const std::vector<HWND>& windows) { return host::Newest(windows); }
+using host::WaitFor;
 
 HWND WaitSettled(DWORD timeoutMs, size_t count = 1) {
     std::vector<HWND> settled;

@@ -317,6 +317,32 @@ void HugeStrings() {
     n->Release();
 }
 
+// The manners' settings: their initial values, a 1 MiB Sound, unknown
+// Priority and Theme values. The notification still shows at once and lives
+// its life: Wine's shell takes notifications, the Sound names nothing, and
+// the unknown values act as the defaults.
+void Manners() {
+    INotification* n = Create();
+    if (!n) return Check(false, "a notification is created for its manners");
+    LONG priority = -1, theme = -1;
+    n->get_Priority(&priority);
+    n->get_Theme(&theme);
+    Check(priority == 0 && theme == 0 && host::ReadText(n, &INotification::get_Sound).empty(),
+          "Priority and Theme start at 0, Sound empty");
+    const std::wstring big(1 << 20, L's');
+    const host::Text huge(big);
+    Check(n->put_Sound(huge.get()) == S_OK && host::ReadText(n, &INotification::get_Sound) == big,
+          "a 1 MiB Sound is taken and read back whole");
+    Check(n->put_Priority(7) == S_OK && n->put_Theme(-3) == S_OK, "unknown Priority and Theme values are taken");
+    n->put_DisplayTimeSeconds(1);
+    Check(n->Show() == S_OK && State(n) == L"shown", "and the notification shows at once");
+    BSTR result = nullptr;
+    Check(SUCCEEDED(n->Wait(60000, &result)) && result && std::wstring(result) == L"AUTOCLOSE",
+          "and closes by itself");
+    SysFreeString(result);
+    n->Release();
+}
+
 // What late-bound and event-aware hosts ask of the class.
 void TypeInformation(INotification* n) {
     IProvideClassInfo2* info = nullptr;
@@ -469,6 +495,7 @@ int main() {
     Released();
     ReleasedWhileQueued();
     HugeStrings();
+    Manners();
     Leaks();
     CoUninitialize();
     host::Line("%d failure(s)", g_failures);
