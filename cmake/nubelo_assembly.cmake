@@ -15,6 +15,7 @@
 #   NUBELO_NOTIFICATION_CLSID, NUBELO_NOTIFICATION_IID,
 #   NUBELO_NOTIFICATION_EVENTS_IID, NUBELO_NOTIFICATION_LIBID
 #                            the notification's, read from its IDL likewise
+#   NUBELO_ID_ENV            all of them as NAME=VALUE, for the tests' environment
 set(NUBELO_DIST_DIR ${PROJECT_BINARY_DIR}/dist)
 set(NUBELO_ASSEMBLY_NAME Nubelo.Component)
 set(NUBELO_ASSEMBLY_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
@@ -48,3 +49,10 @@ nubelo_read_uuids(nubelo.idl NUBELO_
 nubelo_read_uuids(nubelo_notification.idl NUBELO_NOTIFICATION_
   "LIBID:library NubeloNotification" "IID:interface INotification"
   "EVENTS_IID:dispinterface NotificationEvents" "CLSID:coclass Notification")
+# The identifiers as KEY=VALUE pairs, for the environment of the tests that
+# look for them in the registry.
+set(NUBELO_ID_ENV)
+foreach(id CLSID IID LIBID NOTIFICATION_CLSID NOTIFICATION_IID NOTIFICATION_EVENTS_IID
+    NOTIFICATION_LIBID)
+  list(APPEND NUBELO_ID_ENV NUBELO_${id}=${NUBELO_${id}})
+endforeach()

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <oleauto.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -109,6 +110,33 @@ inline void PumpFor(DWORD waitMs) {
     }
 }
 
+// Pumps the thread's messages until done() holds; false when timeoutMs pass
+// first.
+template <class Condition>
+bool PumpUntil(DWORD timeoutMs, Condition done) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (!done()) {
+        if (GetTickCount64() >= end) return false;
+        PumpFor(20);
+    }
+    return true;
+}
+
+// The description of the thread's error object (the last failed call's
+// IErrorInfo), taken from it; empty when there is none.
+inline std::wstring ErrorInfoText() {
+    std::wstring text;
+    IErrorInfo* info = nullptr;
+    if (GetErrorInfo(0, &info) == S_OK && info) {
+        BSTR description = nullptr;
+        if (SUCCEEDED(info->GetDescription(&description)) && description)
+            text.assign(description, SysStringLen(description));
+        SysFreeString(description);
+        info->Release();
+    }
+    return text;
+}
+
 // Pumps until the thread has no visible window left; false on timeout.
 inline bool PumpUntilNoWindows(DWORD timeoutMs) {
     const ULONGLONG end = GetTickCount64() + timeoutMs;
@@ -117,6 +145,35 @@ inline bool PumpUntilNoWindows(DWORD timeoutMs) {
         PumpFor(50);
     }
     return true;
+}
+
+// Pumps until done() holds; false when timeoutMs pass first.
+template <class Condition>
+bool WaitFor(DWORD timeoutMs, Condition done) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (!done()) {
+        if (GetTickCount64() >= end) return false;
+        PumpFor(20);
+    }
+    return true;
+}
+
+// The newest of windows: the greatest tag, since the tags sort by creation time.
+inline HWND Newest(const std::vector<HWND>& windows) {
+    HWND newest = nullptr;
+    std::wstring newestTitle;
+    for (HWND w : windows) {
+        const std::wstring title = TitleOf(w);
+        if (!newest || title > newestTitle) newest = w, newestTitle = title;
+    }
+    return newest;
+}
+
+inline std::vector<HWND> SettledPopups() {
+    std::vector<HWND> settled;
+    for (HWND w : TaggedWindows())
+        if (IsSettled(w)) settled.push_back(w);
+    return settled;
 }
 
 // A Display's ClosedBy as text; "<failed>" when it cannot be read.

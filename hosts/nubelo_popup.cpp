@@ -54,6 +54,12 @@ const wchar_t kUsage[] =
     L"                       up to three, numbered 1 to 3 in the order given\n"
     L"  --no-pause-on-hover  keep counting down while the pointer rests on it\n"
     L"  --wait-for-room      wait, unseen, while four popups stand in the column\n"
+    L"  --priority high      show at once even while the user presents or plays full\n"
+    L"                       screen; normal, the default, waits until the user is free\n"
+    L"  --sound NAME|PATH    play a system sound (SystemNotification, ...) or a .wav\n"
+    L"                       file once it has slid in; one that is missing is silent\n"
+    L"  --theme system       draw in the system's colours; classic, the default, in\n"
+    L"                       the popup's own (high contrast always draws as system)\n"
     L"  --modal, --modeless  accepted as before: nubelo-popup always waits for it\n"
     L"  --help               this text\n"
     L"Values also go as --option=VALUE.\n"
@@ -84,8 +90,8 @@ void Write(DWORD stream, const std::wstring& text) {
 void Error(const std::wstring& message) { Write(STD_ERROR_HANDLE, L"nubelo-popup: " + message + L"\n"); }
 
 struct Request {
-    std::optional<std::wstring> header, body, iconFile;
-    std::optional<long> seconds, icon, width, height, transparency;
+    std::optional<std::wstring> header, body, iconFile, sound;
+    std::optional<long> seconds, icon, width, height, transparency, priority, theme;
     std::vector<std::wstring> buttons;
     bool pauseOnHover = true;
     bool waitForRoom = false;
@@ -97,7 +103,22 @@ struct TextOption {
 };
 constexpr TextOption kTextOptions[] = {{L"--header", &Request::header},
                                        {L"--body", &Request::body},
-                                       {L"--icon-file", &Request::iconFile}};
+                                       {L"--icon-file", &Request::iconFile},
+                                       {L"--sound", &Request::sound}};
+
+struct Word {
+    const wchar_t* text;
+    long value;
+};
+struct WordOption {
+    const wchar_t* name;
+    std::optional<long> Request::*field;
+    std::vector<Word> words;
+};
+const WordOption kWordOptions[] = {
+    {L"--priority", &Request::priority, {{L"normal", 0}, {L"high", 1}}},
+    {L"--theme", &Request::theme, {{L"classic", 0}, {L"system", 1}}},
+};
 
 struct FlagOption {
     const wchar_t* name;
@@ -149,6 +170,8 @@ bool TakesValue(const std::wstring& name) {
         if (name == option.name) return true;
     for (const NumberOption& option : kNumberOptions)
         if (name == option.name) return true;
+    for (const WordOption& option : kWordOptions)
+        if (name == option.name) return true;
     return false;
 }
 
@@ -166,6 +189,16 @@ void SetOption(Request& request, const std::wstring& name, const std::wstring& v
     }
     for (const TextOption& option : kTextOptions)
         if (name == option.name) request.*option.field = value;
+    for (const WordOption& option : kWordOptions) {
+        if (name != option.name) continue;
+        std::wstring known;
+        bool matched = false;
+        for (const Word& word : option.words) {
+            if (value == word.text) request.*option.field = word.value, matched = true;
+            known += (known.empty() ? L"" : L" or ") + std::wstring(word.text);
+        }
+        if (!matched) error = name + L" takes " + known + L", not '" + value + L"'";
+    }
     for (const NumberOption& option : kNumberOptions) {
         if (name != option.name) continue;
         const std::optional<long> number = Number(value, option.low, option.high);
@@ -214,15 +247,7 @@ Parsed Parse(const std::vector<std::wstring>& args) {
 }
 
 std::wstring Describe(HRESULT hr) {
-    std::wstring text;
-    IErrorInfo* info = nullptr;
-    if (GetErrorInfo(0, &info) == S_OK && info) {
-        BSTR description = nullptr;
-        if (SUCCEEDED(info->GetDescription(&description)) && description)
-            text.assign(description, SysStringLen(description));
-        SysFreeString(description);
-        info->Release();
-    }
+    std::wstring text = host::ErrorInfoText();
     if (text.empty()) {
         wchar_t* message = nullptr;
         if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
@@ -261,6 +286,9 @@ HRESULT Apply(INotification* n, const Request& request) {
         n->put_TransparencyLevel(static_cast<short>(request.transparency.value_or(0))),
         n->put_PauseOnHover(request.pauseOnHover ? VARIANT_TRUE : VARIANT_FALSE),
         n->put_WaitForRoom(request.waitForRoom ? VARIANT_TRUE : VARIANT_FALSE),
+        n->put_Priority(request.priority.value_or(0)),
+        PutText(n, &INotification::put_Sound, request.sound.value_or(L"")),
+        n->put_Theme(request.theme.value_or(0)),
     };
     for (HRESULT hr : results)
         if (FAILED(hr)) return hr;

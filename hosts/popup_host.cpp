@@ -2,19 +2,22 @@
 //
 //   popup_host [--icon N] [--header TEXT] [--body TEXT] [--time S] [--height TW]
 //              [--width TW] [--transparency P] [--modal V] [--release] [--timeout S]
+//              [--linger-until FILE]
 //
 // Creates Nubelo.Display through COM, sets what is given, calls Popup and
 // pumps messages until its popups have closed, then prints ClosedBy. With
 // --release it lets go of the object right after a modeless Popup and asks
-// COM to free unused libraries; the popup must live on regardless.
+// COM to free unused libraries; the popup must live on regardless. With
+// --linger-until it goes on pumping messages after that, until FILE exists
+// (or the timeout has passed): another process can then still call into it.
 #include <windows.h>
 #include <oleauto.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "display_support.h"
 #include "host_support.h"
-#include "nubelo.h"
 
 namespace {
 
@@ -26,6 +29,7 @@ struct Options {
          hasTransparency = false, hasModal = false;
     bool release = false;
     DWORD timeoutMs = 60000;
+    std::wstring lingerUntil;
 };
 
 bool Parse(const std::vector<std::wstring>& args, Options& o) {
@@ -47,6 +51,7 @@ bool Parse(const std::vector<std::wstring>& args, Options& o) {
         else if (a == L"--transparency") o.transparency = n, o.hasTransparency = true;
         else if (a == L"--modal") o.modal = n, o.hasModal = true;
         else if (a == L"--timeout") o.timeoutMs = static_cast<DWORD>(n) * 1000;
+        else if (a == L"--linger-until") o.lingerUntil = v;
         else return false;
     }
     return true;
@@ -74,13 +79,7 @@ HRESULT Apply(_Display* d, const Options& o) {
     return hr;
 }
 
-HRESULT CreateDisplay(_Display** result) {
-    CLSID clsid;
-    const HRESULT hr = CLSIDFromProgID(L"Nubelo.Display", &clsid);
-    if (FAILED(hr)) return hr;
-    return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID__Display,
-                            reinterpret_cast<void**>(result));
-}
+using host::CreateDisplay;
 
 // Asks the module itself whether it may be unloaded now.
 const char* CanUnloadText() {
@@ -107,6 +106,13 @@ void PrintClosedBy() {
         host::Line("CLOSEDBY-FAILED hr=%s", host::HrText(hr).c_str());
     SysFreeString(closedBy);
     reader->Release();
+}
+
+void Linger(const std::wstring& file, DWORD timeoutMs) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount64() < end)
+        host::PumpFor(50);
+    host::Line("LINGERED");
 }
 
 int Run(const Options& o) {
@@ -138,6 +144,7 @@ int Run(const Options& o) {
     }
     PrintClosedBy();
     if (o.release) host::Line("CANUNLOAD-AFTER=%s", CanUnloadText());
+    if (!o.lingerUntil.empty()) Linger(o.lingerUntil, o.timeoutMs);
     return 0;
 }
 
@@ -147,7 +154,8 @@ int main() {
     Options options;
     if (!Parse(host::Arguments(), options)) {
         host::Line("usage: popup_host [--icon N] [--header T] [--body T] [--time S] [--height TW] "
-                   "[--width TW] [--transparency P] [--modal V] [--release] [--timeout S]");
+                   "[--width TW] [--transparency P] [--modal V] [--release] [--timeout S] "
+                   "[--linger-until FILE]");
         return 64;
     }
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;

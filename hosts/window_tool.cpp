@@ -27,40 +27,13 @@
 namespace {
 
 std::vector<HWND> Popups() { return host::TaggedWindows(); }
-
-bool Settled(HWND window) { return host::IsSettled(window); }
-
-std::vector<HWND> SettledPopups() {
-    std::vector<HWND> settled;
-    for (HWND w : Popups())
-        if (Settled(w)) settled.push_back(w);
-    return settled;
-}
-
-// The newest popup has the greatest tag: the tags sort by creation time.
-HWND Newest(const std::vector<HWND>& windows) {
-    HWND newest = nullptr;
-    std::wstring newestTitle;
-    for (HWND w : windows) {
-        const std::wstring title = host::TitleOf(w);
-        if (!newest || title > newestTitle) newest = w, newestTitle = title;
-    }
-    return newest;
-}
-
-template <class Condition>
-bool WaitFor(DWORD timeoutMs, Condition done) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (!done()) {
-        if (GetTickCount64() >= end) return false;
-        host::PumpFor(20);
-    }
-    return true;
-}
+std::vector<HWND> SettledPopups() { return host::SettledPopups(); }
+HWND Newest(const std::vector<HWND>& windows) { return host::Newest(windows); }
+using host::WaitFor;
 
 HWND WaitSettled(DWORD timeoutMs, size_t count = 1) {
     std::vector<HWND> settled;
-    WaitFor(timeoutMs, [&] { return (settled = SettledPopups()).size() >= count; });
+    host::PumpUntil(timeoutMs, [&] { return (settled = SettledPopups()).size() >= count; });
     return settled.size() >= count ? Newest(settled) : nullptr;
 }
 
@@ -136,7 +109,7 @@ int WaitShown(DWORD timeoutMs, size_t count) {
 }
 
 int WaitGone(DWORD timeoutMs) {
-    if (!WaitFor(timeoutMs, [] { return Popups().empty(); })) return host::Line("TIMEOUT"), 2;
+    if (!host::PumpUntil(timeoutMs, [] { return Popups().empty(); })) return host::Line("TIMEOUT"), 2;
     host::Line("GONE");
     return 0;
 }
@@ -146,7 +119,7 @@ int HoldFocus(DWORD timeoutMs) {
     ShowWindow(own, SW_SHOW);
     SetForegroundWindow(own);
     SetFocus(own);
-    if (!WaitFor(timeoutMs, [&] { return GetForegroundWindow() == own; }))
+    if (!host::PumpUntil(timeoutMs, [&] { return GetForegroundWindow() == own; }))
         return host::Line("NO-FOREGROUND"), 3;
     host::Line("READY");
 
@@ -154,10 +127,10 @@ int HoldFocus(DWORD timeoutMs) {
     bool kept = true;
     auto watch = [&] { kept = kept && GetForegroundWindow() == own; };
     HWND popup = nullptr;
-    if (!WaitFor(timeoutMs, [&] { watch(); return (popup = Newest(SettledPopups())) != nullptr; }))
+    if (!host::PumpUntil(timeoutMs, [&] { watch(); return (popup = Newest(SettledPopups())) != nullptr; }))
         return host::Line("TIMEOUT"), 2;
     PostMessageW(popup, WM_CLOSE, 0, 0);
-    if (!WaitFor(timeoutMs, [&] { watch(); return !IsWindow(popup); }))
+    if (!host::PumpUntil(timeoutMs, [&] { watch(); return !IsWindow(popup); }))
         return host::Line("TIMEOUT"), 2;
     watch();
     host::Line("FOREGROUND-KEPT=%d", kept ? 1 : 0);

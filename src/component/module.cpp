@@ -3,6 +3,7 @@
 #include <atomic>
 #include <vector>
 
+#include "platform/win32/popup_accessible.h"
 #include "platform/win32/win32_platform.h"
 
 namespace nubelo::component {
@@ -41,6 +42,7 @@ void LockServer(bool lock) {
 
 bool CanUnload() {
     return g_objects.load() == 0 && g_locks.load() == 0 && win32::LivePopupWindows() == 0 &&
+           win32::LiveAccessibleObjects() == 0 &&
            win32::LiveThreadTimers() == 0;
 }
 

@@ -205,6 +205,26 @@ STDMETHODIMP NotificationObject::get_Progress(LONG* value) {
 STDMETHODIMP NotificationObject::put_Progress(LONG value) {
     return Put(thread_, [&] { engine_->SetProgress(value); });
 }
+STDMETHODIMP NotificationObject::get_Priority(LONG* value) {
+    return Get(thread_, value, [&] { return LONG(engine_->Settings().Priority); });
+}
+STDMETHODIMP NotificationObject::put_Priority(LONG value) {
+    return Put(thread_, [&] { engine_->SetPriority(value); });
+}
+STDMETHODIMP NotificationObject::get_Sound(BSTR* value) {
+    if (value) *value = nullptr;
+    NUBELO_RETURN_IF_FAILED(CheckThread(thread_));
+    return Guarded([&] { return CopyText(engine_->Settings().Sound, value); });
+}
+STDMETHODIMP NotificationObject::put_Sound(BSTR value) {
+    return Put(thread_, [&] { engine_->SetSound(TextOf(value)); });
+}
+STDMETHODIMP NotificationObject::get_Theme(LONG* value) {
+    return Get(thread_, value, [&] { return LONG(engine_->Settings().Theme); });
+}
+STDMETHODIMP NotificationObject::put_Theme(LONG value) {
+    return Put(thread_, [&] { engine_->SetTheme(value); });
+}
 
 STDMETHODIMP NotificationObject::get_Result(BSTR* value) {
     if (value) *value = nullptr;

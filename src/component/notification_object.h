@@ -63,6 +63,12 @@ public:
     STDMETHODIMP put_WaitForRoom(VARIANT_BOOL value) override;
     STDMETHODIMP get_Progress(LONG* value) override;
     STDMETHODIMP put_Progress(LONG value) override;
+    STDMETHODIMP get_Priority(LONG* value) override;
+    STDMETHODIMP put_Priority(LONG value) override;
+    STDMETHODIMP get_Sound(BSTR* value) override;
+    STDMETHODIMP put_Sound(BSTR value) override;
+    STDMETHODIMP get_Theme(LONG* value) override;
+    STDMETHODIMP put_Theme(LONG value) override;
     STDMETHODIMP get_Result(BSTR* value) override;
     STDMETHODIMP get_State(BSTR* value) override;
     STDMETHODIMP AddButton(BSTR caption, LONG* index) override;

@@ -42,6 +42,34 @@ public:
 };
 using PictureRef = std::shared_ptr<const Picture>;
 
+// What the shell says of the user's attention right now.
+enum class UserNotificationState {
+    NotPresent,                 // locked, screen saver, another user's session
+    Busy,                       // a full-screen application
+    RunningDirect3DFullScreen,
+    PresentationMode,
+    AcceptsNotifications,
+    QuietTime,                  // the first hours after a new user's first log-on
+    App,                        // a full-screen application that takes notifications
+};
+
+// A sound to play: a sound alias of the system, or a file.
+struct SoundRequest {
+    enum class Kind { Alias, File } kind = Kind::Alias;
+    std::u16string name;
+    bool operator==(const SoundRequest&) const = default;
+};
+
+// The system's colours (0x00BBGGRR) and its high-contrast setting.
+struct SystemColours {
+    uint32_t window = 0xFFFFFF;
+    uint32_t windowText = 0x000000;
+    uint32_t highlight = 0xD77800;
+    uint32_t buttonText = 0x000000;
+    bool highContrast = false;
+    bool operator==(const SystemColours&) const = default;
+};
+
 // The top-level windows of every process, the screen, the clock and the few
 // files a popup looks at.
 class Desktop {
@@ -101,6 +129,14 @@ public:
     virtual std::u16string LookupFileName(const std::u16string& path) = 0;
     // The picture in an icon file; nullptr when the file is no readable icon.
     virtual PictureRef LoadPicture(const std::u16string& path) = 0;
+
+    // The shell's answer; AcceptsNotifications when it has none or fails.
+    virtual UserNotificationState QueryUserNotificationState() = 0;
+    // Starts the sound once and returns at once: nothing of it ever waits on
+    // the caller's thread. A sound that cannot be found or played is silent,
+    // with no default sound in its place.
+    virtual void PlaySoundAsync(const SoundRequest& sound) = 0;
+    virtual SystemColours ReadSystemColours() = 0;
 };
 
 // The popup window's controls, in the panel's drawing order (later on top).
@@ -118,6 +154,23 @@ struct TwipsRect {
     bool operator==(const TwipsRect&) const = default;
 };
 
+// What assistive technology reads of a popup: its accessible object's name
+// and description, and its push buttons in reading order, each pressing the
+// control that a click on it would.
+struct AccessibleButton {
+    Control control = Control::Exit;
+    std::u16string name;
+    bool operator==(const AccessibleButton&) const = default;
+};
+struct AccessibleContent {
+    std::u16string name;
+    std::u16string description;
+    std::vector<AccessibleButton> buttons;
+    bool operator==(const AccessibleContent&) const = default;
+};
+// A change of the content that screen readers are told about.
+enum class AccessibleChange { Name, Description };
+
 // What the popup's behaviour hears from its window. The toolkit calls these on
 // the window's thread, one at a time.
 class PopupEvents {
@@ -130,6 +183,9 @@ public:
     virtual void OnPointerMove(Control control) = 0;
     virtual void OnClose() = 0;  // every close, before the window is destroyed
     virtual void OnDestroy() = 0;  // the window is gone: drop every use of it
+    // The system's colours or its high-contrast setting may have changed.
+    // Only popups that draw in the system's colours care.
+    virtual void OnSystemColoursChanged() {}
 };
 
 // The popup's own window, as the toolkit realises it. Positions and sizes are
@@ -169,12 +225,22 @@ public:
     // The text of a label or the caption of a button.
     virtual void SetLabelText(Control label, const std::u16string& text) = 0;
     virtual void SetLabelColor(Control label, uint32_t colour) = 0;
+    // The colour of the frame's line (Border) or of the panel's fill (Panel).
+    virtual void SetFillColor(Control control, uint32_t colour) = 0;
     // An image control takes the picture's own size (not stretched).
     virtual void SetPicture(Control image, PictureRef picture) = 0;
     // The picture an image control shows now; nullptr for none.
     virtual PictureRef ControlPicture(Control image) = 0;
     // The image list: the stock picture stored under key, nullptr if none.
     virtual PictureRef StockPicture(const std::string& key) = 0;
+
+    // What the window's accessible object reports from now on. A press of
+    // one of its buttons reaches OnClick as a click on that control does.
+    virtual void SetAccessibleContent(const AccessibleContent& content) = 0;
+    // Asks screen readers to announce the popup now, with text.
+    virtual void Announce(const std::u16string& text) = 0;
+    // Tells screen readers that the accessible content changed.
+    virtual void NotifyAccessibleChange(AccessibleChange change) = 0;
     // The progress bar's value, 0 to 100.
     virtual void SetProgressValue(int32_t percent) = 0;
     // Whether the pointer rests over this window now (not over another

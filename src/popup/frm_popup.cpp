@@ -85,6 +85,34 @@ void frmPopup::OnLoad() {
     Step([&] { window_->BringToTop(); });
     Step([&] { window_->SetControlVisible(Control::Ok, !request.Timed() && source_->Options().buttons.empty()); });
     Step([&] { SetUpExtras(); });
+    Step([&] { PublishAccessibleContent(); });
+    Step([&] { ApplyTheme(true); });
+}
+
+void frmPopup::ApplyTheme(bool atLoad) {
+    const std::optional<PopupManners>& manners = source_->Options().manners;
+    if (!manners) return;
+    const SystemColours system = desktop_.ReadSystemColours();
+    const Theme shown = ShownTheme(manners->theme, system);
+    if (atLoad && shown == Theme::Classic) return;
+    ApplyThemeColours(*window_, ThemeColoursFor(shown, system));
+}
+
+void frmPopup::OnSystemColoursChanged() {
+    if (!window_) return;
+    auto keep = shared_from_this();
+    Step([&] { ApplyTheme(false); });
+}
+
+// The texts and buttons as they show now; the announcer tells screen
+// readers of a change once the popup has been announced.
+void frmPopup::PublishAccessibleContent() {
+    const PopupRequest& request = Request();
+    const std::vector<std::u16string>& captions = source_->Options().buttons;
+    std::vector<AccessibleButton> buttons;
+    for (size_t i = 0; i < captions.size() && i < std::size(kButtons); ++i)
+        buttons.push_back({kButtons[i], captions[i]});
+    announcer_.Publish(*window_, AccessibleContentFor(request.Header, request.Body, !request.Timed(), buttons));
 }
 
 void frmPopup::ApplyIconAndFile() {
@@ -121,6 +149,7 @@ void frmPopup::RefreshTexts() {
     if (!window_) return;
     Step([&] { window_->SetLabelText(Control::Header, Request().Header); });
     Step([&] { window_->SetLabelText(Control::Body, Request().Body); });
+    Step([&] { PublishAccessibleContent(); });
 }
 
 void frmPopup::RefreshIcon() {
@@ -240,8 +269,20 @@ void frmPopup::Finish() {
     Step([&] { window_->SetTimer(TimerId::Move, design::kMovePeriodMs, true); });
     if (!slidIn_) {
         slidIn_ = true;
+        Arrived();
         Step([&] { outcome_->SlidIn(); });
     }
+}
+
+// Screen readers hear of the popup once, when it first stands in its slot;
+// a notification's sound plays then too, unless the user is busy.
+void frmPopup::Arrived() {
+    Step([&] { announcer_.Announce(*window_); });
+    Step([&] {
+        const std::optional<PopupManners>& manners = source_->Options().manners;
+        if (!manners || !manners->sound) return;
+        if (SoundAllowed(desktop_.QueryUserNotificationState())) desktop_.PlaySoundAsync(*manners->sound);
+    });
 }
 
 void frmPopup::StartCountdown(uint64_t periodMs) {

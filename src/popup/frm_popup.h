@@ -14,9 +14,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "core/thread_state.h"
 #include "platform/desktop.h"
+#include "popup/accessibility.h"
+#include "popup/manners.h"
 #include "popup/popup_client.h"
 #include "stacking/popup_stacking.h"
 #include "stacking/window_walk.h"
@@ -45,6 +48,7 @@ public:
     void OnPointerMove(Control control) override;
     void OnClose() override;
     void OnDestroy() override;
+    void OnSystemColoursChanged() override;
 
     // IEnumWindowsSink: forwards to the stacking; Identifier is the window.
     void EnumWindow(int32_t hWnd, int16_t& bStop) override;
@@ -66,6 +70,9 @@ public:
     const PopupStacking* Stacking() const { return stacking_.get(); }
     // The auto-close period this popup was created with, in milliseconds.
     uint64_t ClosePeriodMs() const { return closePeriodMs_; }
+    // What assistive technology reads of this popup, and whether it has been
+    // announced.
+    const PopupAnnouncer& Announcer() const { return announcer_; }
 
 private:
     // The load sequence, one guarded step each.
@@ -85,6 +92,11 @@ private:
     template <class F>
     void Step(F&& step);
 
+    void PublishAccessibleContent();
+    // A notification's colours, as its theme and the system's settings ask.
+    // At load a classic one keeps the colours it was made with.
+    void ApplyTheme(bool atLoad);
+    void Arrived();  // the first end of the slide-in
     void SlideInStep();
     void Finish();
     void AutoCloseTick();
@@ -102,6 +114,7 @@ private:
     uint64_t closePeriodMs_;
     bool countedSliding_ = false;  // this popup holds one of state.slidingInCount
     int slideSteps_ = 0;           // steps of the slide under way
+    PopupAnnouncer announcer_;
     bool slidIn_ = false;          // the first slide-in has ended
     bool hasExtras_ = false;       // it has shown buttons or a bar
     PictureRef designIcon_;        // the icon image's picture before the load

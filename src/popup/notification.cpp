@@ -5,6 +5,7 @@
 
 #include "core/best_effort.h"
 #include "popup/frm_popup.h"
+#include "popup/manners.h"
 #include "popup/notification_queue.h"
 #include "popup/popup_client.h"
 
@@ -46,6 +47,7 @@ public:
         settings_.IconFile = std::move(path);
         Live([&](frmPopup& p) {
             options_.iconFile = settings_.IconFile;
+        options_.manners = PopupManners{ThemeFrom(settings_.Theme), SoundFor(settings_.Sound)};
             p.RefreshIcon();
         });
     }
@@ -76,6 +78,9 @@ public:
     void SetTransparencyLevel(int16_t level) override { settings_.TransparencyLevel = level; }
     void SetPauseOnHover(bool pause) override { settings_.PauseOnHover = pause; }
     void SetWaitForRoom(bool wait) override { settings_.WaitForRoom = wait; }
+    void SetPriority(int32_t priority) override { settings_.Priority = priority; }
+    void SetSound(std::u16string sound) override { settings_.Sound = std::move(sound); }
+    void SetTheme(int32_t theme) override { settings_.Theme = theme; }
 
     AddButtonError AddButton(const std::u16string& caption, int32_t* index) override {
         if (state_now_ != NotificationState::New) return AddButtonError::NotNew;
@@ -98,11 +103,14 @@ public:
         case NotificationState::New: break;
         }
         try {
-            if (settings_.WaitForRoom) {
+            // A failing or missing query counts as a user who takes notifications.
+            const bool userBusy = WaitsForUser() && HoldsBack(desktop_.QueryUserNotificationState());
+            if (settings_.WaitForRoom || userBusy) {
                 NotificationQueue& queue = NotificationQueue::Of(*state_, desktop_, toolkit_);
-                if (queue.MustWait()) {
+                if (userBusy || queue.MustWait()) {
                     if (!queue.Push(Self<WaitingForRoom>()))
                         return fail(u"The notification could not wait for room: no timer is left.");
+                    if (userBusy) queue.HeardUserBusy();
                     state_now_ = NotificationState::Queued;
                     return true;
                 }
@@ -178,6 +186,8 @@ public:
     }
 
     // --- WaitingForRoom ------------------------------------------------------
+    bool WaitsForRoom() const override { return settings_.WaitForRoom; }
+    bool WaitsForUser() const override { return PriorityFrom(settings_.Priority) == Priority::Normal; }
     void EnterColumn() override {
         if (state_now_ != NotificationState::Queued) return;
         std::u16string why;
@@ -217,6 +227,7 @@ private:
         options_.progress = settings_.Progress;
         options_.pauseOnHover = settings_.PauseOnHover;
         options_.iconFile = settings_.IconFile;
+        options_.manners = PopupManners{ThemeFrom(settings_.Theme), SoundFor(settings_.Sound)};
         options_.live = true;
 
         auto popup = std::make_shared<frmPopup>(desktop_, state_, Self<PopupSource>(), Self<PopupOutcome>());

@@ -48,6 +48,9 @@ struct NotificationSettings {
     bool WaitForRoom = false;
     int32_t Progress = kNoProgress;  // -1: no bar; 0..100 otherwise
     std::vector<std::u16string> Buttons;  // at most kMaxButtons captions
+    int32_t Priority = 0;  // 0 normal, 1 high; any other value acts as 0
+    std::u16string Sound;  // "" silent; a system sound alias or a .wav file's path
+    int32_t Theme = 0;     // 0 classic, 1 system; any other value acts as 0
 
     bool Timed() const { return DisplayTimeSeconds > 0; }
 };
@@ -86,13 +89,18 @@ public:
     virtual void SetTransparencyLevel(int16_t level) = 0;
     virtual void SetPauseOnHover(bool pause) = 0;
     virtual void SetWaitForRoom(bool wait) = 0;
+    virtual void SetPriority(int32_t priority) = 0;
+    virtual void SetSound(std::u16string sound) = 0;
+    virtual void SetTheme(int32_t theme) = 0;
 
     enum class AddButtonError { None, EmptyCaption, TooMany, NotNew };
     // Adds a button; *index gets its number (1 to 3) on success. Nothing is
     // added on an error.
     virtual AddButtonError AddButton(const std::u16string& caption, int32_t* index) = 0;
 
-    // Shows it, or queues it (WaitForRoom with four or more standing).
+    // Shows it, or queues it: WaitForRoom with four or more standing, or a
+    // normal priority while the shell says the user is busy (full screen,
+    // presenting, quiet time).
     // False, with a description in *error, when it is not new or its window
     // cannot be made; a popup already on screen is not disturbed.
     virtual bool Show(std::u16string* error) = 0;

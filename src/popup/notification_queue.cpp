@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "popup/manners.h"
 #include "stacking/popup_stacking.h"
 #include "stacking/roster.h"
 
@@ -30,10 +31,30 @@ void NotificationQueue::Remove(const WaitingForRoom* waiting) {
     if (waiting_.empty()) timer_.reset();
 }
 
+void NotificationQueue::HeardUserBusy() {
+    userKnown_ = true;
+    userBusy_ = true;
+    userAskedMs_ = desktop_.MonotonicMs();
+}
+
+bool NotificationQueue::UserBusy() {
+    const uint64_t now = desktop_.MonotonicMs();
+    if (!userKnown_ || now - userAskedMs_ >= kBusyPollPeriodMs) {
+        userBusy_ = HoldsBack(desktop_.QueryUserNotificationState());
+        userKnown_ = true;
+        userAskedMs_ = now;
+    }
+    return userBusy_;
+}
+
 void NotificationQueue::Tick() {
+    // They come out in Show order: the longest waiting holds up the rest.
     // Each that loads stands at once (its tag comes with its load), so the
     // next count sees it.
-    while (!waiting_.empty() && CountTaggedWindows(desktop_) < PopupStacking::kColumnPopups) {
+    while (!waiting_.empty()) {
+        const WaitingForRoom& front = *waiting_.front();
+        if (front.WaitsForUser() && UserBusy()) break;
+        if (front.WaitsForRoom() && CountTaggedWindows(desktop_) >= PopupStacking::kColumnPopups) break;
         std::shared_ptr<WaitingForRoom> next = waiting_.front();
         waiting_.pop_front();
         next->EnterColumn();

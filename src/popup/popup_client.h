@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/thread_state.h"
+#include "popup/manners.h"
 
 namespace nubelo {
 
@@ -22,6 +23,7 @@ struct PopupOptions {
     int32_t progress = -1;                // -1: no bar; 0 to 100
     bool pauseOnHover = false;            // the countdown stops under the pointer
     std::u16string iconFile;              // replaces the icon's picture when it loads
+    std::optional<PopupManners> manners;  // a notification's; none for Display
     bool live = false;                    // the request may change while shown
 };
 

@@ -135,8 +135,12 @@ public:
     void SetControlVisible(Control c, bool v) override { visible[c] = v; }
     void SetLabelText(Control, const std::u16string&) override {}
     void SetLabelColor(Control, uint32_t) override {}
+    void SetFillColor(Control, uint32_t) override {}
     void SetPicture(Control, PictureRef) override {}
     PictureRef StockPicture(const std::string&) override { return nullptr; }
+    void SetAccessibleContent(const AccessibleContent&) override {}
+    void Announce(const std::u16string&) override {}
+    void NotifyAccessibleChange(AccessibleChange) override {}
     void SetProgressValue(int32_t) override {}
     PictureRef ControlPicture(Control) override { return nullptr; }
     bool PointerOver() override { return false; }

@@ -47,12 +47,23 @@ finish iconfile 60
 expect iconfile 'AUTOCLOSE' "a missing --icon-file still shows the popup, which closes by itself"
 expect iconfile 'EXIT=11' "and exits with 11"
 
+# The manners: high priority, a sound that is a folder (silent), the system's
+# colours: the popup shows and lives as any other.
+cli manners --header 'Manners' --body 'High, silent, system colours' --seconds 1 \
+    --priority high --sound "$(winpath "$WORK")" --theme=system
+finish manners 60
+expect manners 'AUTOCLOSE' "a popup with --priority, --sound and --theme closes by itself"
+expect manners 'EXIT=11' "and exits with 11"
+
 # A real click on the close image.
 cli clicked --header 'Close image' --body 'Clicked by the test'
 run point "${tool[@]}" exit-point 60
 read -r x y < <(tr -d '\r' <"$WORK/point")
 xdotool mousemove "$x" "$y"
 xdotool click 1
+# Parked out of the column: a notification shown under the pointer later
+# would hold its countdown while the pointer rests on it.
+xdotool mousemove 0 0
 finish clicked 60
 expect clicked 'EXIT' "a popup closed by its close image prints EXIT"
 expect clicked 'EXIT=12' "and exits with 12"
@@ -70,6 +81,8 @@ bad_cases=(
     "at most 3 --button options|--button|A|--button|B|--button=C|--button|D"
     "--button needs a caption|--button="
     "unexpected argument 'stray'|stray"
+    "--priority takes normal or high, not 'urgent'|--priority|urgent"
+    "--theme takes classic or system, not 'dark'|--theme=dark"
 )
 for case in "${bad_cases[@]}"; do
     IFS='|' read -r -a fields <<<"$case"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "display_support.h"
 #include "host_support.h"
-#include "nubelo.h"
 
 namespace {
 
@@ -42,6 +42,7 @@ void NullPointers(_Display* d) {
 }
 
 std::wstring ClosedBy(_Display* d) { return host::ClosedByText(d); }
+using host::CreateDisplay;
 
 // The thread's own popup windows, newest last.
 std::vector<HWND> ShownPopups() {
@@ -93,14 +94,6 @@ void Strings(_Display* d) {
     Check(SUCCEEDED(d->Popup()), "Popup with the 1 MiB texts succeeds");
     Check(!ShownPopups().empty(), "and a popup is shown");
     Check(host::PumpUntilNoWindows(30000), "and it closes by itself");
-}
-
-HRESULT CreateDisplay(_Display** result) {
-    CLSID clsid{};
-    const HRESULT hr = CLSIDFromProgID(L"Nubelo.Display", &clsid);
-    if (FAILED(hr)) return hr;
-    return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID__Display,
-                            reinterpret_cast<void**>(result));
 }
 
 // A second thread starts from the initial values and writes its own close

@@ -38,19 +38,6 @@ INotification* Create() {
 std::wstring State(INotification* n) { return host::ReadText(n, &INotification::get_State); }
 std::wstring Result(INotification* n) { return host::ReadText(n, &INotification::get_Result); }
 
-// The description the last failed call left through IErrorInfo.
-std::wstring ErrorDescription() {
-    IErrorInfo* info = nullptr;
-    std::wstring text;
-    if (GetErrorInfo(0, &info) == S_OK && info) {
-        BSTR description = nullptr;
-        if (SUCCEEDED(info->GetDescription(&description)) && description)
-            text.assign(description, SysStringLen(description));
-        SysFreeString(description);
-        info->Release();
-    }
-    return text;
-}
 
 HWND OwnPopup() {
     for (HWND w : host::ThreadVisibleWindows())
@@ -58,15 +45,6 @@ HWND OwnPopup() {
     return nullptr;
 }
 
-template <class Condition>
-bool PumpUntil(DWORD timeoutMs, Condition done) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (!done()) {
-        if (GetTickCount64() >= end) return false;
-        host::PumpFor(20);
-    }
-    return true;
-}
 
 std::wstring Wait0(INotification* n) {
     BSTR result = nullptr;
@@ -157,7 +135,7 @@ void Buttons(INotification* n) {
     LONG index = -1;
     SetErrorInfo(0, nullptr);
     Check(n->AddButton(empty.get(), &index) == E_INVALIDARG, "AddButton(\"\") is E_INVALIDARG");
-    Check(!ErrorDescription().empty(), "with a description through IErrorInfo");
+    Check(!host::ErrorInfoText().empty(), "with a description through IErrorInfo");
     Check(n->AddButton(nullptr, &index) == E_INVALIDARG, "AddButton(NULL) is E_INVALIDARG");
     LONG first = 0, second = 0, third = 0;
     Check(n->AddButton(a.get(), &first) == S_OK && n->AddButton(b.get(), &second) == S_OK &&
@@ -166,7 +144,7 @@ void Buttons(INotification* n) {
     Check(first == 1 && second == 2 && third == 3, "numbered 1, 2 and 3: nothing was added by the failures");
     SetErrorInfo(0, nullptr);
     Check(n->AddButton(d.get(), &index) == E_INVALIDARG, "a fourth AddButton is E_INVALIDARG");
-    Check(!ErrorDescription().empty(), "with a description through IErrorInfo");
+    Check(!host::ErrorInfoText().empty(), "with a description through IErrorInfo");
 }
 
 // Show on a shown notification fails and leaves its popup as it stands.
@@ -178,7 +156,7 @@ void ShowTwice(INotification* n) {
     Check(n->Show() == S_OK, "Show succeeds");
     Check(State(n) == L"shown", "and the state is \"shown\"");
     HWND popup = nullptr;
-    Check(PumpUntil(30000, [&] { return (popup = OwnPopup()) && host::IsSettled(popup); }),
+    Check(host::PumpUntil(30000, [&] { return (popup = OwnPopup()) && host::IsSettled(popup); }),
           "its popup settles");
     RECT before{}, after{};
     GetWindowRect(popup, &before);
@@ -186,12 +164,12 @@ void ShowTwice(INotification* n) {
     SetErrorInfo(0, nullptr);
     const HRESULT again = n->Show();
     Check(FAILED(again), "Show on a shown notification fails");
-    Check(!ErrorDescription().empty(), "with a description through IErrorInfo");
+    Check(!host::ErrorInfoText().empty(), "with a description through IErrorInfo");
     const host::Text caption(L"Late");
     LONG index = 0;
     SetErrorInfo(0, nullptr);
     Check(FAILED(n->AddButton(caption.get(), &index)), "AddButton after Show fails");
-    Check(!ErrorDescription().empty(), "with a description through IErrorInfo");
+    Check(!host::ErrorInfoText().empty(), "with a description through IErrorInfo");
     host::PumpFor(300);
     GetWindowRect(popup, &after);
     Check(IsWindow(popup) && host::TitleOf(popup) == title && EqualRect(&before, &after),
@@ -199,7 +177,7 @@ void ShowTwice(INotification* n) {
     Check(n->Close() == S_OK, "Close succeeds");
     Check(!IsWindow(popup) && State(n) == L"closed" && Result(n) == L"CLOSED",
           "and when it returns the popup is gone, the state \"closed\", the result \"CLOSED\"");
-    Check(FAILED(n->Show()) && !ErrorDescription().empty(), "Show on a closed notification fails with a description");
+    Check(FAILED(n->Show()) && !host::ErrorInfoText().empty(), "Show on a closed notification fails with a description");
     Check(n->Close() == S_OK && Result(n) == L"CLOSED", "Close on a closed notification does nothing");
 }
 
@@ -266,10 +244,10 @@ void Released() {
     n->Release();
     CoFreeUnusedLibraries();
     HWND popup = nullptr;
-    Check(PumpUntil(30000, [&] { return (popup = OwnPopup()) && host::IsSettled(popup); }),
+    Check(host::PumpUntil(30000, [&] { return (popup = OwnPopup()) && host::IsSettled(popup); }),
           "its popup settles after the last reference has gone");
     PostMessageW(popup, WM_CLOSE, 0, 0);
-    Check(PumpUntil(30000, [&] { return !closedWith.empty(); }) && closedWith == L"EVICTED",
+    Check(host::PumpUntil(30000, [&] { return !closedWith.empty(); }) && closedWith == L"EVICTED",
           "closed from outside, the sink still hears Closed(\"EVICTED\")");
 }
 
@@ -283,7 +261,7 @@ void ReleasedWhileQueued() {
         if (!s || s->Show() != S_OK) return Check(false, "four notifications stand in the column");
         standing.push_back(s);
     }
-    PumpUntil(30000, [] {
+    host::PumpUntil(30000, [] {
         size_t settled = 0;
         for (HWND w : host::ThreadVisibleWindows()) settled += host::IsTagged(w) && host::IsSettled(w);
         return settled >= 4;
@@ -311,10 +289,10 @@ void ReleasedWhileQueued() {
     host::PumpFor(300);
     Check(!shown, "and shows nothing while four stand");
     standing.front()->Close();
-    Check(PumpUntil(30000, [&] { return shown; }), "released, it shows once one of the four has closed");
+    Check(host::PumpUntil(30000, [&] { return shown; }), "released, it shows once one of the four has closed");
     for (HWND w : host::ThreadVisibleWindows())
         if (host::IsTagged(w)) PostMessageW(w, WM_CLOSE, 0, 0);
-    Check(PumpUntil(30000, [&] { return !closedWith.empty(); }) && closedWith == L"EVICTED",
+    Check(host::PumpUntil(30000, [&] { return !closedWith.empty(); }) && closedWith == L"EVICTED",
           "and its sink hears Closed(\"EVICTED\") when it is closed from outside");
     for (INotification* s : standing) {
         s->Close();
@@ -336,6 +314,32 @@ void HugeStrings() {
     Check(n->Show() == S_OK, "Show with the 1 MiB texts succeeds");
     Check(Wait0(n).empty() && OwnPopup() != nullptr, "and a popup is shown");
     n->Close();
+    n->Release();
+}
+
+// The manners' settings: their initial values, a 1 MiB Sound, unknown
+// Priority and Theme values. The notification still shows at once and lives
+// its life: Wine's shell takes notifications, the Sound names nothing, and
+// the unknown values act as the defaults.
+void Manners() {
+    INotification* n = Create();
+    if (!n) return Check(false, "a notification is created for its manners");
+    LONG priority = -1, theme = -1;
+    n->get_Priority(&priority);
+    n->get_Theme(&theme);
+    Check(priority == 0 && theme == 0 && host::ReadText(n, &INotification::get_Sound).empty(),
+          "Priority and Theme start at 0, Sound empty");
+    const std::wstring big(1 << 20, L's');
+    const host::Text huge(big);
+    Check(n->put_Sound(huge.get()) == S_OK && host::ReadText(n, &INotification::get_Sound) == big,
+          "a 1 MiB Sound is taken and read back whole");
+    Check(n->put_Priority(7) == S_OK && n->put_Theme(-3) == S_OK, "unknown Priority and Theme values are taken");
+    n->put_DisplayTimeSeconds(1);
+    Check(n->Show() == S_OK && State(n) == L"shown", "and the notification shows at once");
+    BSTR result = nullptr;
+    Check(SUCCEEDED(n->Wait(60000, &result)) && result && std::wstring(result) == L"AUTOCLOSE",
+          "and closes by itself");
+    SysFreeString(result);
     n->Release();
 }
 
@@ -491,6 +495,7 @@ int main() {
     Released();
     ReleasedWhileQueued();
     HugeStrings();
+    Manners();
     Leaks();
     CoUninitialize();
     host::Line("%d failure(s)", g_failures);

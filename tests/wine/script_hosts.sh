@@ -14,6 +14,9 @@ read -r x y < <(tr -d '\r' <"$WORK/point")
 # hangs when the pointer is already there.)
 xdotool mousemove "$x" "$y"
 xdotool click 1
+# Parked out of the column: a notification shown under the pointer later
+# would hold its countdown while the pointer rests on it.
+xdotool mousemove 0 0
 finish script 120
 
 expect script 'CLOSEDBY=EXIT' "$script: the modal popup closed by its close image reports EXIT"

@@ -6,7 +6,8 @@
 #   column        popups of a 32-bit host and of 64-bit hosts stand in one
 #                 column and close one another to keep at most four
 #   script        the 32-bit cscript creates Nubelo.Display and shows a timed
-#                 popup, which closes by itself
+#                 popup, which closes by itself; then the README's
+#                 Nubelo.Notification example
 #   messages      the 32-bit window_messages host: a host's window messages
 #                 during a call (destroys in the load, sent closes, a quit)
 source "$(dirname "$0")/../wine/column_lib.sh"
@@ -180,6 +181,13 @@ script)
     finish script 60
     expect script 'CLOSEDBY=AUTOCLOSE' "the 32-bit cscript's timed popup closed by itself"
     expect script 'SCRIPT-OK' "the script ran to its end"
+    # The README's notification example, from the 32-bit script host: the
+    # 32-bit DLL's second type library and its registration serve it.
+    xdotool mousemove 0 0  # a resting pointer would pause the countdown
+    start notification "$WINE32" cscript //nologo \
+        "$(winpath "$(dirname "$0")/../../docs/examples/notification.vbs")"
+    finish notification 60
+    expect notification 'AUTOCLOSE' "the 32-bit cscript's Nubelo.Notification closes by itself"
     ;;
 messages)
     register 32

@@ -166,6 +166,12 @@ void SimPopupWindow::Deliver(Control control, bool click) {
     else keep->OnPointerMove(control);
 }
 
+void SimPopupWindow::SystemColoursChanged() {
+    if (destroyed_ || closing_) return;
+    auto keep = events_;
+    keep->OnSystemColoursChanged();
+}
+
 void SimPopupWindow::Close() {
     if (closing_ || destroyed_) return;
     Destroy();
@@ -218,6 +224,10 @@ void SimPopupWindow::SetLabelColor(Control label, uint32_t colour) {
     controls_[static_cast<int>(label)].colour = colour;
 }
 
+void SimPopupWindow::SetFillColor(Control control, uint32_t colour) {
+    if (control == Control::Border || control == Control::Panel) controls_[static_cast<int>(control)].colour = colour;
+}
+
 void SimPopupWindow::SetPicture(Control image, PictureRef picture) {
     ControlState& c = controls_[static_cast<int>(image)];
     c.picture = picture;
@@ -228,6 +238,11 @@ void SimPopupWindow::SetPicture(Control image, PictureRef picture) {
 }
 
 PictureRef SimPopupWindow::StockPicture(const std::string& key) { return world_.StockPicture(key); }
+
+void SimPopupWindow::Announce(const std::u16string& text) {
+    announcements_.push_back(text);
+    announcedAtMs_ = world_.Now();
+}
 
 void SimPopupWindow::SetProgressValue(int32_t percent) { controls_[static_cast<int>(Control::Progress)].value = percent; }
 

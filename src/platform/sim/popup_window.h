@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/desktop.h"
 
@@ -59,8 +60,12 @@ public:
     void SetControlVisible(Control control, bool visible) override;
     void SetLabelText(Control label, const std::u16string& text) override;
     void SetLabelColor(Control label, uint32_t colour) override;
+    void SetFillColor(Control control, uint32_t colour) override;
     void SetPicture(Control image, PictureRef picture) override;
     PictureRef StockPicture(const std::string& key) override;
+    void SetAccessibleContent(const AccessibleContent& content) override { accessible_ = content; }
+    void Announce(const std::u16string& text) override;
+    void NotifyAccessibleChange(AccessibleChange change) override { accessibleChanges_.push_back(change); }
     PictureRef ControlPicture(Control image) override { return ControlOf(image).picture; }
     void SetProgressValue(int32_t percent) override;
     bool PointerOver() override;
@@ -81,12 +86,18 @@ public:
     int BringToTopCalls() const { return bringToTopCalls_; }
     int MakeTopmostCalls() const { return makeTopmostCalls_; }
     PopupEvents* Events() const { return events_.get(); }
+    const AccessibleContent& Accessible() const { return accessible_; }
+    // Each announcement's text, and the virtual time it was made at.
+    const std::vector<std::u16string>& Announcements() const { return announcements_; }
+    uint64_t AnnouncedAtMs() const { return announcedAtMs_; }
+    const std::vector<AccessibleChange>& AccessibleChanges() const { return accessibleChanges_; }
 
 private:
     friend class World;
     friend class ThreadToolkit;
     void FireTimer(TimerId t);      // on the owner thread
     void Deliver(Control control, bool click);
+    void SystemColoursChanged();
     // DestroyWindow: OnClose unless a close is under way, then gone, then
     // OnDestroy; once.
     void Destroy();
@@ -105,6 +116,10 @@ private:
     std::u16string lastTitle_;
     bool shown_ = false, modal_ = false, closing_ = false, destroyed_ = false;
     int resizeEvents_ = 0, bringToTopCalls_ = 0, makeTopmostCalls_ = 0;
+    AccessibleContent accessible_;
+    std::vector<std::u16string> announcements_;
+    uint64_t announcedAtMs_ = 0;
+    std::vector<AccessibleChange> accessibleChanges_;
 };
 
 }  // namespace nubelo::sim

@@ -262,4 +262,15 @@ bool ThreadToolkit::Show(PopupWindow& window, bool modal) {
     return true;
 }
 
+UserNotificationState ThreadDesktop::QueryUserNotificationState() {
+    ++thread_.Counters().userStateQueries;
+    return world_.userState_;
+}
+
+void ThreadDesktop::PlaySoundAsync(const SoundRequest& sound) {
+    world_.sounds_.push_back({sound, world_.Now(), thread_.Id()});
+}
+
+SystemColours ThreadDesktop::ReadSystemColours() { return world_.colours_; }
+
 }  // namespace nubelo::sim

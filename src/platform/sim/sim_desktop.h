@@ -35,6 +35,9 @@ public:
     std::u16string FirstListedFile(const std::u16string& folder) override;
     std::u16string LookupFileName(const std::u16string& path) override;
     PictureRef LoadPicture(const std::u16string& path) override;
+    UserNotificationState QueryUserNotificationState() override;
+    void PlaySoundAsync(const SoundRequest& sound) override;
+    SystemColours ReadSystemColours() override;
 
 private:
     // A message the call sends to a window of the calling thread: the host's

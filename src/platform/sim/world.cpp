@@ -451,6 +451,19 @@ void World::PostPointerMove(WindowHandle h, Control control) {
     }
 }
 
+void World::SetSystemColours(const SystemColours& colours) {
+    colours_ = colours;
+    for (SimPopupWindow* p : Popups()) {
+        Thread::Message m;
+        m.kind = Thread::MessageKind::Task;
+        const WindowHandle h = p->Handle();
+        m.task = [this, h] {
+            if (Record* r = Find(h); r && r->popup) r->popup->SystemColoursChanged();
+        };
+        Post(p->Owner(), std::move(m));
+    }
+}
+
 void World::PostClose(WindowHandle h) {
     if (Record* r = Find(h)) {
         Thread::Message m;

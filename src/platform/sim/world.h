@@ -114,6 +114,7 @@ struct CallCounts {
     uint64_t handCursorSets = 0;
     uint64_t registryReads = 0;
     uint64_t folderListings = 0;
+    uint64_t userStateQueries = 0;  // QueryUserNotificationState
 
     // Every listing of the popups: walks and cheap looks.
     uint64_t Listings() const { return walks + handleLists; }
@@ -309,6 +310,20 @@ public:
     void SetInstallationPath(std::optional<std::u16string> value) { installationPath_ = std::move(value); }
     const std::optional<std::u16string>& InstallationPath() const { return installationPath_; }
 
+    // --- the shell and the system's settings ---------------------------------
+    // What QueryUserNotificationState answers (AcceptsNotifications at first).
+    void SetUserNotificationState(UserNotificationState state) { userState_ = state; }
+    // New colours; every popup hears of the change when its owner next pumps.
+    void SetSystemColours(const SystemColours& colours);
+    const SystemColours& Colours() const { return colours_; }
+    // Every sound a thread started, with the virtual time it started at.
+    struct PlayedSound {
+        SoundRequest sound;
+        uint64_t atMs = 0;
+        int threadId = 0;
+    };
+    const std::vector<PlayedSound>& Sounds() const { return sounds_; }
+
     // Stock pictures by key ("Critical" ... "Chat"), nullptr for other keys.
     PictureRef StockPicture(const std::string& key) const;
 
@@ -389,6 +404,9 @@ private:
     FileSystem files_;
     std::optional<std::u16string> installationPath_;
     std::vector<std::string> errors_;
+    UserNotificationState userState_ = UserNotificationState::AcceptsNotifications;
+    SystemColours colours_;
+    std::vector<PlayedSound> sounds_;
     struct Point { int x = 0, y = 0; };
     std::optional<Point> pointer_;
 

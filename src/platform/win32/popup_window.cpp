@@ -77,6 +77,8 @@ Win32PopupWindow* Win32PopupWindow::Create(std::shared_ptr<PopupEvents> events) 
         window->self_.reset();
         return nullptr;
     }
+    window->accessibility_ =
+        std::make_unique<PopupAccessibility>(hwnd, static_cast<const AccessibleSource&>(*window));
     if (window->windowIcon_) {
         const HICON icon = static_cast<const IconPicture&>(*window->windowIcon_).Icon();
         ::SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
@@ -280,6 +282,12 @@ void Win32PopupWindow::SetLabelColor(Control label, uint32_t colour) {
     Invalidate();
 }
 
+void Win32PopupWindow::SetFillColor(Control control, uint32_t colour) {
+    if (control != Control::Border && control != Control::Panel) return;
+    controls_[control].colour = colour & 0xFFFFFF;
+    Invalidate();
+}
+
 void Win32PopupWindow::SetPicture(Control image, PictureRef picture) {
     if (!IsImage(image)) return;
     ControlState& c = controls_[image];
@@ -349,8 +357,13 @@ void Win32PopupWindow::OnButtonUp(POINT at) {
     if (pressed && IsButton(*pressed)) Invalidate();
     if (::GetCapture() == hwnd_) ::ReleaseCapture();
     // A click is a press and a release on the same control.
-    if (!pressed || controls_.HitTest(at) != *pressed || closing_) return;
-    const Control control = *pressed;
+    if (!pressed || controls_.HitTest(at) != *pressed) return;
+    Press(*pressed);
+}
+
+// A click, or the default action of the control's accessible button.
+void Win32PopupWindow::Press(Control control) {
+    if (closing_) return;
     Raise([control](PopupEvents& e) { e.OnClick(control); });
 }
 
@@ -364,6 +377,24 @@ bool Win32PopupWindow::PointerOverExit() const {
     POINT at{};
     if (!::GetCursorPos(&at) || !::ScreenToClient(hwnd_, &at)) return false;
     return controls_.HitTest(at) == Control::Exit;
+}
+
+// ---------------------------------------------------------------- accessibility
+
+void Win32PopupWindow::SetAccessibleContent(const AccessibleContent& content) { accessibleContent_ = content; }
+
+void Win32PopupWindow::Announce(const std::u16string& text) {
+    if (accessibility_) accessibility_->Announce(text);
+}
+
+void Win32PopupWindow::NotifyAccessibleChange(AccessibleChange change) {
+    if (accessibility_) accessibility_->NotifyChange(change);
+}
+
+RECT Win32PopupWindow::ScreenRectOf(Control control) const {
+    RECT r = control == Control::Form ? WindowRect() : controls_.PixelRect(control);
+    if (control != Control::Form && hwnd_) ::MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
 }
 
 // ---------------------------------------------------------------- painting
@@ -445,6 +476,19 @@ LRESULT Win32PopupWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_CLOSE:
         Close();  // a close request of any origin takes the ordinary path
         return 0;
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:  // high contrast turned on or off among them
+        if (!closing_) Raise([](PopupEvents& e) { e.OnSystemColoursChanged(); });
+        break;
+    case WM_GETOBJECT:
+        if (accessibility_)
+            if (const std::optional<LRESULT> answer = accessibility_->OnGetObject(wParam, lParam)) return *answer;
+        break;
+    case kPressControlMessage: {
+        const Control control = static_cast<Control>(wParam);
+        if ((IsImage(control) || IsButton(control)) && controls_[control].visible) Press(control);
+        return 0;
+    }
     case WM_DESTROY:
         // Destroyed without Close (by the host, say): the close handler
         // still runs, while the window exists.
@@ -498,6 +542,7 @@ void Win32PopupWindow::OnDestroyed() {
     }
     closing_ = true;
     destroyed_ = true;
+    if (accessibility_) accessibility_->Disconnect();
     Raise([](PopupEvents& e) { e.OnDestroy(); });
     events_.reset();
     ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);

@@ -20,13 +20,16 @@
 
 #include "platform/desktop.h"
 #include "platform/long_timer.h"
+#include "platform/win32/popup_accessible.h"
 #include "platform/win32/popup_controls.h"
 #include "platform/win32/popup_paint.h"
 #include "platform/win32/unique_handle.h"
 
 namespace nubelo::win32 {
 
-class Win32PopupWindow final : public PopupWindow, public std::enable_shared_from_this<Win32PopupWindow> {
+class Win32PopupWindow final : public PopupWindow,
+                               private AccessibleSource,
+                               public std::enable_shared_from_this<Win32PopupWindow> {
 public:
     // Creates the hidden window as designed; nullptr when it cannot be made.
     static Win32PopupWindow* Create(std::shared_ptr<PopupEvents> events);
@@ -67,14 +70,23 @@ public:
     void SetControlVisible(Control control, bool visible) override;
     void SetLabelText(Control label, const std::u16string& text) override;
     void SetLabelColor(Control label, uint32_t colour) override;
+    void SetFillColor(Control control, uint32_t colour) override;
     void SetPicture(Control image, PictureRef picture) override;
     PictureRef StockPicture(const std::string& key) override;
+    void SetAccessibleContent(const AccessibleContent& content) override;
+    void Announce(const std::u16string& text) override;
+    void NotifyAccessibleChange(AccessibleChange change) override;
     PictureRef ControlPicture(Control image) override { return controls_[image].picture; }
     void SetProgressValue(int32_t percent) override;
     bool PointerOver() override;
 
 private:
     void RunModalLoop();
+
+    // AccessibleSource
+    const AccessibleContent& CurrentAccessibleContent() const override { return accessibleContent_; }
+    RECT ScreenRectOf(Control control) const override;
+
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -90,6 +102,7 @@ private:
     void OnTimerMessage(UINT_PTR id);
     void OnButtonDown(POINT at);
     void OnButtonUp(POINT at);
+    void Press(Control control);
     bool PointerOverExit() const;
     void Abandon();
     void OnDestroyed();
@@ -113,6 +126,8 @@ private:
     unique_hfont bodyFont_;
     std::map<std::string, PictureRef> stockPictures_;
     std::optional<Control> pressed_;
+    AccessibleContent accessibleContent_;
+    std::unique_ptr<PopupAccessibility> accessibility_;
 
     struct Timer {
         bool enabled = false;

@@ -37,6 +37,11 @@ public:
     std::u16string FirstListedFile(const std::u16string& folder) override;
     std::u16string LookupFileName(const std::u16string& path) override;
     PictureRef LoadPicture(const std::u16string& path) override;
+
+    // desktop_manners.cpp
+    UserNotificationState QueryUserNotificationState() override;
+    void PlaySoundAsync(const SoundRequest& sound) override;
+    SystemColours ReadSystemColours() override;
 };
 
 }  // namespace nubelo::win32
