@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 bash scripts/setup.sh
-cmake --preset mingw64
+source scripts/lib/configure.sh
+nubelo_configure mingw64
 cmake --build --preset mingw64 -j "${NUBELO_JOBS:-4}"
 
 bin=$root/build/mingw64

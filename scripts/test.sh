@@ -9,6 +9,7 @@ root=$PWD
 jobs=${NUBELO_JOBS:-4}
 
 bash scripts/setup.sh
+source scripts/lib/configure.sh
 
 echo "== Native build and tests"
 cmake --preset native
@@ -19,9 +20,9 @@ ctest --preset native -j "$jobs" || native_status=$?
 # The 32-bit build first: the 64-bit build's tests include the WoW64 ones,
 # which use its files, when it is there.
 echo "== MinGW-w64 builds, 32-bit and 64-bit"
-cmake --preset mingw32
+nubelo_configure mingw32
 cmake --build --preset mingw32 -j "$jobs"
-cmake --preset mingw64
+nubelo_configure mingw64
 cmake --build --preset mingw64 -j "$jobs"
 
 echo "== Tests under Wine"
