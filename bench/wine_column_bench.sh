@@ -17,6 +17,11 @@
 # least 7 times below the reference, and four processes at most 0.04 host
 # CPU-s/s in all; and how long a modeless Popup took to return (its load, with
 # its 100 ms pause and a walk of every window), the median of all our calls.
+# Last, hosts/memory_host.cpp shows 1000 timed popups one after another among
+# the same windows and prints its working set after 100 and after 1000 (goal:
+# within 256 KB). Each popup closes by itself after a second, which makes some
+# 25 minutes; NUBELO_BENCH_MEMORY=settled closes each with WM_CLOSE once it has
+# slid in (some 7 minutes), and NUBELO_BENCH_MEMORY=skip leaves it out.
 #
 #   bash bench/wine_column_bench.sh [SECONDS]   (measured per row, default 5)
 #
@@ -27,10 +32,11 @@ cd "$(dirname "$0")/.."
 root=$PWD
 seconds=${1:-5}
 others=300
+memory=${NUBELO_BENCH_MEMORY:-auto}
 
 build=$root/build/mingw64
 if [ ! -f "$build/hosts/column_host.exe" ] || [ ! -f "$build/hosts/reference_column.exe" ] ||
-    [ ! -f "$build/src/component/Nubelo.dll" ]; then
+    [ ! -f "$build/hosts/memory_host.exe" ] || [ ! -f "$build/src/component/Nubelo.dll" ]; then
     cmake --preset mingw64 >/dev/null
     cmake --build --preset mingw64 -j "${NUBELO_JOBS:-4}" >/dev/null
 fi
@@ -222,4 +228,21 @@ awk '
 sort -n "$work/calls" | awk '{ v[NR] = $1 } END {
     if (NR) printf "Popup (modeless) returned in %d ms, the median of %d calls (goal: 125 ms, the load'"'"'s 100 ms pause and 25: %s)\n",
         v[int((NR + 1) / 2)], NR, v[int((NR + 1) / 2)] <= 125 ? "met" : "NOT met" }'
-echo "Not measured here: the working set after 1000 sequential timed popups."
+
+case $memory in
+    skip)
+        echo "Not measured in this run (NUBELO_BENCH_MEMORY=skip): the working set after 1000 timed popups"
+        exit 0 ;;
+    settled) how="each closed by WM_CLOSE once it had slid in" ;;
+    *) memory=auto how="each closing by itself after 1 s" ;;
+esac
+"$WINE" "$build/hosts/memory_host.exe" --count 1000 --report-at 100 --close "$memory" >"$work/memory" 2>&1 || true
+tr -d '\r' <"$work/memory" | awk -v how="$how" '
+    /^AT / { split($3, kv, "="); ws[$2] = kv[2] }
+    /^DONE / { split($2, kv, "="); ms = kv[2] }
+    END {
+        if (!(100 in ws) || !(1000 in ws)) { print "Working set: the memory host did not finish its 1000 popups"; exit }
+        grow = (ws[1000] - ws[100]) / 1024
+        printf "Working set over 1000 sequential timed popups (%s, %.0f s): %.0f KB after 100, %.0f KB after 1000,", how, ms / 1000, ws[100] / 1024, ws[1000] / 1024
+        printf " %+.0f KB (goal: within 256 KB: %s)\n", grow, grow <= 256 ? "met" : "NOT met"
+    }'
