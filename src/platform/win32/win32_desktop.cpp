@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/win32/handles.h"
 #include "platform/win32/screen.h"
@@ -55,6 +56,8 @@ struct TitleRead {
     size_t length = 0;
     char text[512] = {};
 
+    void Forget() { held = false; }
+
     void Hold(HWND h, const std::string& title) {
         held = title.size() <= sizeof text;
         if (!held) return;
@@ -66,41 +69,108 @@ struct TitleRead {
     bool Holds(HWND h) const { return held && window == h && ::GetTickCount64() - readAt <= kKeptMs; }
 };
 
-// Each thread's title read, in a small table of the module's own memory,
-// not in thread_local data: with this runtime that data lives in heap blocks
-// and a TLS index that nothing frees when the module is unloaded, so every
-// load would leave them behind. Threads that share an entry only cost each
-// other a second read.
-class TitleReads {
+// Each thread's entry of a small table in the module's own memory, not in
+// thread_local data: with this runtime that data lives in heap blocks and a
+// TLS index that nothing frees when the module is unloaded, so every load
+// would leave them behind. Threads that share an entry only cost each other
+// a second query. Entry has a thread id and Forget(), which drops what a
+// previous thread left in it.
+template <class Entry>
+class ThreadTable {
 public:
-    // The calling thread's entry, cleared when another thread held it.
-    // Used under the lock, which the caller holds through Scope.
+    // The calling thread's entry, used under the lock, which the caller holds
+    // through Scope.
     class Scope {
     public:
-        explicit Scope(TitleReads& reads) : reads_(reads) { ::AcquireSRWLockExclusive(&reads_.lock_); }
-        ~Scope() { ::ReleaseSRWLockExclusive(&reads_.lock_); }
+        explicit Scope(ThreadTable& table) : table_(table) { ::AcquireSRWLockExclusive(&table_.lock_); }
+        ~Scope() { ::ReleaseSRWLockExclusive(&table_.lock_); }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
-        TitleRead& Mine() {
+        Entry& Mine() {
             const DWORD thread = ::GetCurrentThreadId();
-            TitleRead& entry = reads_.entries_[(thread >> 2) % kEntries];  // ids are multiples of 4
+            Entry& entry = table_.entries_[(thread >> 2) % kEntries];  // ids are multiples of 4
             if (entry.thread != thread) {
-                entry.held = false;
+                entry.Forget();
                 entry.thread = thread;
             }
             return entry;
         }
 
     private:
-        TitleReads& reads_;
+        ThreadTable& table_;
     };
 
 private:
     static constexpr size_t kEntries = 16;
     SRWLOCK lock_ = SRWLOCK_INIT;
-    TitleRead entries_[kEntries];
+    Entry entries_[kEntries];
 };
+
+using TitleReads = ThreadTable<TitleRead>;
 TitleReads titleReads;
+
+// Which of the top-level windows that the thread listed last are its own,
+// found with the list in one more request: a walk over that list can then
+// read its own windows' titles as the walk must (by the length query, sent
+// to the window) and the others' from the window system, without asking for
+// each window which thread owns it, a round trip to the window system for
+// every window of another process. A handle names one window for that
+// window's life, so its owner never changes; a handle that was not in the
+// list is asked about as before.
+struct OwnWindows {
+    DWORD thread = 0;
+    bool known = false;
+    std::vector<HWND> listed, own;  // sorted
+
+    void Forget() {
+        known = false;
+        listed.clear();
+        own.clear();
+    }
+    // 1: the thread's own, 0: another thread's, -1: not known from the list.
+    int Owns(HWND h) const {
+        if (!known || !std::binary_search(listed.begin(), listed.end(), h)) return -1;
+        return std::binary_search(own.begin(), own.end(), h) ? 1 : 0;
+    }
+};
+ThreadTable<OwnWindows> ownWindows;
+
+void NoteOwnWindows(const std::vector<WindowHandle>& handles) {
+    ThreadTable<OwnWindows>::Scope scope(ownWindows);
+    OwnWindows& entry = scope.Mine();
+    entry.Forget();
+    try {
+        for (WindowHandle h : handles) entry.listed.push_back(ToHwnd(h));
+        const BOOL listed = ::EnumThreadWindows(
+            ::GetCurrentThreadId(),
+            [](HWND h, LPARAM own) CALLBACK -> BOOL {
+                try {
+                    reinterpret_cast<std::vector<HWND>*>(own)->push_back(h);
+                    return TRUE;
+                } catch (...) {
+                    return FALSE;
+                }
+            },
+            reinterpret_cast<LPARAM>(&entry.own));
+        // A thread with no window of its own also reads as having failed.
+        if (!listed && !entry.own.empty()) return entry.Forget();
+        std::sort(entry.listed.begin(), entry.listed.end());
+        std::sort(entry.own.begin(), entry.own.end());
+        entry.known = true;
+    } catch (...) {
+        entry.Forget();
+    }
+}
+
+// Whether the calling thread owns h, from its latest list where that tells.
+bool OwnedByThisThread(HWND h) {
+    int owns = -1;
+    {
+        ThreadTable<OwnWindows>::Scope scope(ownWindows);
+        owns = scope.Mine().Owns(h);
+    }
+    return owns < 0 ? OwnedByCallingThread(h) : owns == 1;
+}
 
 }  // namespace
 
@@ -156,6 +226,7 @@ bool Win32Desktop::ListTopLevelWindows(std::vector<WindowHandle>& handles) {
         handles.clear();
         return false;
     }
+    NoteOwnWindows(handles);
     return true;
 }
 
@@ -165,7 +236,7 @@ int Win32Desktop::GetWindowTextLengthA(WindowHandle h) {
         TitleReads::Scope reads(titleReads);
         reads.Mine().held = false;
     }
-    if (OwnedByCallingThread(window)) return ::GetWindowTextLengthA(window);
+    if (OwnedByThisThread(window)) return ::GetWindowTextLengthA(window);
     const std::string title = ForeignWindowText(window);
     TitleReads::Scope reads(titleReads);
     reads.Mine().Hold(window, title);
@@ -186,7 +257,7 @@ int Win32Desktop::GetWindowTextA(WindowHandle h, char* buffer, int capacity) {
         read.held = false;
     }
     if (!kept) {
-        if (OwnedByCallingThread(window)) return ::GetWindowTextA(window, buffer, capacity);
+        if (OwnedByThisThread(window)) return ::GetWindowTextA(window, buffer, capacity);
         text = ForeignWindowText(window);
     }
     const size_t copied = std::min(text.size(), size_t(capacity - 1));
