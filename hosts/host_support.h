@@ -26,6 +26,18 @@ inline std::vector<std::wstring> Arguments() {
     return result;
 }
 
+// Hands each "--name value" pair of args to take(name, value, number), the
+// value read as a decimal number too; false when a name lacks its value or
+// take refuses a pair.
+template <class Take>
+bool ParseOptions(const std::vector<std::wstring>& args, Take take) {
+    for (size_t i = 0; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) return false;
+        if (!take(args[i], args[i + 1], std::wcstol(args[i + 1].c_str(), nullptr, 10))) return false;
+    }
+    return true;
+}
+
 inline std::string Utf8(const std::wstring& text) {
     if (text.empty()) return {};
     const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),

@@ -43,11 +43,7 @@ struct Options {
 };
 
 bool Parse(const std::vector<std::wstring>& args, Options& o) {
-    for (size_t i = 0; i < args.size(); i += 2) {
-        if (i + 1 >= args.size()) return false;
-        const std::wstring& a = args[i];
-        const std::wstring& v = args[i + 1];
-        const long n = std::wcstol(v.c_str(), nullptr, 10);
+    const bool parsed = host::ParseOptions(args, [&o](const std::wstring& a, const std::wstring& v, long n) {
         if (a == L"--count") o.count = static_cast<int>(n);
         else if (a == L"--report-at") o.reportAt = static_cast<int>(n);
         else if (a == L"--time") o.time = n;
@@ -56,7 +52,9 @@ bool Parse(const std::vector<std::wstring>& args, Options& o) {
         else if (a == L"--plain") o.plain = n != 0;
         else if (a == L"--timeout") o.timeoutMs = static_cast<DWORD>(n) * 1000;
         else return false;
-    }
+        return true;
+    });
+    if (!parsed) return false;
     return o.count >= 1 && o.time > 0 && !(o.modal && o.closeSettled);
 }
 
