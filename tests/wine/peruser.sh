@@ -21,11 +21,12 @@ export_root() {
 }
 
 # subtrees ROOT: every key and value of the registration below ROOT, with
-# ROOT itself left out of the key names.
+# ROOT itself left out of the key names; a key that is missing is named, so
+# that the comparison shows it instead of the script ending without a word.
 subtrees() {
     local key
     for key in "${keys[@]}"; do
-        "$WINE" reg query "$1\\$key" /s 2>/dev/null | tr -d '\r' |
+        { "$WINE" reg query "$1\\$key" /s 2>/dev/null || echo "MISSING $key"; } | tr -d '\r' |
             sed -E 's/^HKEY_(LOCAL_MACHINE|CURRENT_USER)\\Software\\Classes\\//I'
     done
 }
