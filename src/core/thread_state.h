@@ -70,12 +70,11 @@ struct ThreadState {
     std::vector<std::u16string> strArray;
     int32_t RosterCount = -1;
 
-    // When the thread's latest periodic re-stack walked the desktop: popups of
-    // one thread share that walk within a re-stack period.
-    bool hasPeriodicListing = false;
-    uint64_t periodicListingMs = 0;
-    // When the thread's latest listing of any kind was made.
+    // When the thread's latest listing of any kind was made, and whether it
+    // was a periodic re-stack's: popups of one thread share that one within a
+    // re-stack period.
     uint64_t latestListingMs = 0;
+    bool hasPeriodicListing = false;
 
     // The thread's notifications waiting for room in the column, made at
     // the first that has to wait.

@@ -173,7 +173,7 @@ void PopupStacking::PlaceClosingOldest() {
 bool PopupStacking::SharesPeriodicListing() {
     if (!state_.hasPeriodicListing) return false;
     const uint64_t now = desktop_.MonotonicMs();
-    return now >= state_.periodicListingMs && now - state_.periodicListingMs < kSharedListingMs;
+    return now >= state_.latestListingMs && now - state_.latestListingMs < kSharedListingMs;
 }
 
 void PopupStacking::ReOrderWindowPosition(bool fromTimer) {
@@ -204,7 +204,6 @@ void PopupStacking::ReOrderWindowPosition(bool fromTimer) {
     // Only a periodic listing is shared. A closing popup's listing still holds
     // the popup that is about to go, and would make a sibling count it.
     state_.hasPeriodicListing = fromTimer;
-    state_.periodicListingMs = listedAt;
     if (state_.WindowCount == -1) return;  // nothing carries the tag
 
     BuildSortedRoster(state_);
