@@ -3,6 +3,8 @@
 // for room, Wait, and a thread's Display ClosedBy left alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,7 @@ protected:
     sim::Thread& a = world.AddThread();
     sim::Thread& peer = world.AddThread();  // another process
     std::vector<std::shared_ptr<Recorder>> recorders;
+    std::map<const Notification*, std::weak_ptr<Recorder>> listenerOf;  // as Make set them
 
     std::shared_ptr<Notification> Make(sim::Thread& t, int32_t seconds = 0) {
         auto n = Notification::Create(t.Desktop(), t.Toolkit(), t.State());
@@ -50,6 +53,7 @@ protected:
         n->SetDisplayTimeSeconds(seconds);
         recorders.push_back(std::make_shared<Recorder>(world));
         n->SetListener(recorders.back());
+        listenerOf[n.get()] = recorders.back();
         return n;
     }
     Recorder& Heard(size_t i = 0) { return *recorders.at(i); }
@@ -66,9 +70,15 @@ protected:
         auto popups = t.Popups();
         return popups.empty() ? nullptr : popups.back();
     }
+    // Runs until n's own popup has slid in (its host heard Shown), on
+    // whichever thread shows it.
     bool SlidIn(const std::shared_ptr<Notification>& n) {
-        (void)n;
-        return world.RunUntil([&] { return !a.State()->IsSlidingIn(); }, 5000);
+        const std::shared_ptr<Recorder> heard = listenerOf.at(n.get()).lock();
+        if (!heard) return false;
+        auto shown = [&] {
+            return std::find(heard->events.begin(), heard->events.end(), "Shown") != heard->events.end();
+        };
+        return world.RunUntil(shown, 5000);
     }
     // A Display popup of t, untimed, standing until closed.
     sim::SimPopupWindow* ShowDisplay(sim::Thread& t) {
@@ -174,6 +184,21 @@ TEST_F(NotificationTest, Events_ShownAfterSlideIn_ThenTheButton_ThenClosedLastAn
     });
     EXPECT_EQ(Heard().events, (std::vector<std::string>{"Shown", "ButtonClicked(2)", "Closed(BUTTON2)"}));
     EXPECT_EQ(n->Result(), u"BUTTON2");
+}
+
+TEST_F(NotificationTest, Events_EachThreadsNotificationSlidesInOnItsOwnThread) {
+    // One on each thread, the peer's shown while ours is still sliding in:
+    // each one's slide-in ends with its own Shown.
+    auto ours = Make(a, 10);
+    auto theirs = Make(peer, 10);
+    ASSERT_TRUE(Show(a, ours));
+    ASSERT_TRUE(Show(peer, theirs));
+    ASSERT_TRUE(SlidIn(theirs));
+    EXPECT_EQ(Heard(1).events, std::vector<std::string>{"Shown"});
+    EXPECT_FALSE(peer.State()->IsSlidingIn()) << "the peer's popup stands where it slid to";
+    ASSERT_TRUE(SlidIn(ours));
+    EXPECT_EQ(Heard(0).events, std::vector<std::string>{"Shown"});
+    EXPECT_FALSE(a.State()->IsSlidingIn());
 }
 
 TEST_F(NotificationTest, Events_ClosedBeforeTheSlideInEnds_HearsOnlyClosed) {
