@@ -231,6 +231,49 @@ TEST_F(NotificationTest, AHostThatLetsGoWhileShownStillHearsClosed) {
     EXPECT_TRUE(weak.expired());
 }
 
+TEST_F(NotificationTest, TwoHundredCycles_WithAListener_LeaveEveryCountLevel) {
+    // What the thread and the world hold between two notifications.
+    struct Counts {
+        size_t windows, popups, threadTimers, roster, seen, walked, errors;
+        int slidingIn;
+        bool operator==(const Counts&) const = default;
+    };
+    auto counts = [&] {
+        const ThreadStatePtr& s = a.State();
+        return Counts{world.ZOrder().size(), a.Popups().size(), a.ThreadTimers(), s->strWindow.size(),
+                      s->seenWindows.size(), s->walkedHandles.size(), world.Errors().size(), s->slidingInCount};
+    };
+    auto cycle = [&](int i) {
+        auto n = Notification::Create(a.Desktop(), a.Toolkit(), a.State());
+        auto heard = std::make_shared<Recorder>(world);
+        n->SetListener(heard);
+        n->SetHeader(u"Cycle " + std::u16string(1, char16_t(u'0' + i % 10)));
+        std::weak_ptr<Recorder> listener = heard;
+        std::weak_ptr<Notification> object = n;
+        bool shown = false;
+        a.Run([&] { shown = n->Show(nullptr); });
+        const bool standing = world.RunUntil([&] { return !a.Popups().empty(); }, 5000);
+        a.Run([&] { n->Close(); });
+        const bool closed = world.RunUntil([&] { return n->State() == NotificationState::Closed; }, 5000);
+        const bool heardClosed = !heard->events.empty() && heard->events.back() == "Closed(CLOSED)";
+        heard.reset();
+        n.reset();
+        world.Advance(200);
+        return shown && standing && closed && heardClosed && listener.expired() && object.expired();
+    };
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(cycle(i)) << "cycle " << i;
+    const Counts after50 = counts();
+    for (int i = 50; i < 200; ++i) ASSERT_TRUE(cycle(i)) << "cycle " << i;
+    const Counts after200 = counts();
+    EXPECT_TRUE(after200 == after50) << "windows " << after50.windows << " -> " << after200.windows << ", timers "
+                                     << after50.threadTimers << " -> " << after200.threadTimers << ", roster "
+                                     << after50.roster << " -> " << after200.roster << ", seen " << after50.seen
+                                     << " -> " << after200.seen;
+    EXPECT_EQ(after200.windows, 0u);
+    EXPECT_EQ(after200.threadTimers, 0u);
+    EXPECT_EQ(after200.errors, 0u);
+}
+
 // --- bad input ----------------------------------------------------------------------
 
 TEST_F(NotificationTest, AddButton_RefusesEmptyAFourthAndAfterShow_AddingNothing) {
