@@ -6,60 +6,26 @@
 #include <string>
 #include <vector>
 
+#include "icon_bytes.h"
+
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace nubelo::icon_bytes;
 
-void Put16(Bytes& b, uint32_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
-
-Bytes Dib(int side, int bits, uint32_t compression) {
-    Bytes b;
-    Put32(b, 40);
-    Put32(b, uint32_t(side));
-    Put32(b, uint32_t(side * 2));
-    Put16(b, 1);
-    Put16(b, uint32_t(bits));
-    Put32(b, compression);
-    for (int i = 0; i < 5; ++i) Put32(b, 0);
-    size_t palette = bits <= 8 ? (size_t(1) << bits) * 4 : 0;
-    if (compression == 3) palette = 12;
-    const size_t rows = (size_t(side) * bits + 31) / 32 * 4 + (size_t(side) + 31) / 32 * 4;
-    b.resize(b.size() + palette + rows * size_t(side), 0x5A);
+// A bitmap image whose colours are given by channel masks.
+Bytes Bitfields(int side, int bits) {
+    Bytes b = DibImage(side, side, bits);
+    b[16] = 3;
+    b.resize(b.size() + 12, 0xFF);  // the three masks
     return b;
 }
 
-Bytes Png(int side) {
-    Bytes b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(side >> shift));
-    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(side >> shift));
-    b.resize(b.size() + 25, 0);
-    return b;
-}
-
-// The fuzz input: the size byte, then the icon file.
+// The fuzz input: the byte that picks the size asked for, then the file.
 Bytes Icon(uint8_t sizeByte, const std::vector<Bytes>& images) {
-    Bytes file{sizeByte};
-    Put16(file, 0);
-    Put16(file, 1);
-    Put16(file, uint32_t(images.size()));
-    uint32_t offset = 6 + 16 * uint32_t(images.size());
-    for (const Bytes& image : images) {
-        for (int i = 0; i < 4; ++i) file.push_back(0);
-        Put16(file, 1);
-        Put16(file, 32);
-        Put32(file, uint32_t(image.size()));
-        Put32(file, offset);
-        offset += uint32_t(image.size());
-    }
-    for (const Bytes& image : images) file.insert(file.end(), image.begin(), image.end());
-    return file;
+    Bytes input{sizeByte};
+    const Bytes file = IconFile(images);
+    input.insert(input.end(), file.begin(), file.end());
+    return input;
 }
 
 Bytes Registry(uint64_t number, bool quad, const std::u16string& path) {
@@ -86,10 +52,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::vector<Bytes> icons = {
-        Icon(6, {Dib(32, 32, 0)}),
-        Icon(3, {Dib(16, 1, 0), Dib(16, 4, 0), Dib(16, 8, 0)}),
-        Icon(10, {Dib(48, 24, 0), Dib(32, 16, 3), Png(64)}),
-        Icon(50, {Png(256), Dib(8, 32, 3)}),
+        Icon(6, {DibImage(32, 32, 32)}),
+        Icon(3, {DibImage(16, 16, 1), DibImage(16, 16, 4), DibImage(16, 16, 8)}),
+        Icon(10, {DibImage(48, 48, 24), Bitfields(32, 16), PngImage(64, 64)}),
+        Icon(50, {PngImage(256, 256), Bitfields(8, 32)}),
     };
     const std::vector<Bytes> registry = {
         Registry(0, false, u"C:\\Program Files\\Nubelo"),

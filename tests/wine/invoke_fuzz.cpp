@@ -517,14 +517,6 @@ void Run(GetClassObjectFn getClassObject, REFCLSID clsid, const char* cls, int c
                static_cast<unsigned long long>(GetTickCount64() - start));
 }
 
-std::wstring WindowsPath(const std::wstring& path) {
-    if (path.empty() || path[0] != L'/') return path;
-    std::wstring out = L"Z:" + path;
-    for (wchar_t& c : out)
-        if (c == L'/') c = L'\\';
-    return out;
-}
-
 }  // namespace
 
 int main() {
@@ -540,7 +532,7 @@ int main() {
     SetUnhandledExceptionFilter(OnCrash);
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
-    HMODULE module = LoadLibraryW(WindowsPath(args[0]).c_str());
+    HMODULE module = LoadLibraryW(host::WindowsPath(args[0]).c_str());
     const auto getClassObject = module ? reinterpret_cast<GetClassObjectFn>(reinterpret_cast<void (*)()>(
                                              GetProcAddress(module, "DllGetClassObject")))
                                        : nullptr;

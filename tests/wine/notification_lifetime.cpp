@@ -44,17 +44,6 @@ INotification* Create() {
 
 std::wstring State(INotification* n) { return host::ReadText(n, &INotification::get_State); }
 
-// Tagged popups of this process.
-size_t OwnPopups() {
-    size_t count = 0;
-    for (HWND w : host::TaggedWindows()) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        if (pid == GetCurrentProcessId()) ++count;
-    }
-    return count;
-}
-
 // Waits for a thread while pumping this one's messages; its exit code.
 DWORD Join(HANDLE thread) {
     const ULONGLONG end = GetTickCount64() + 60000;
@@ -137,7 +126,7 @@ void ThreadEnds(Ending how, const std::string& what) {
     const DWORD code = Join(Start(SixThenEnd, &context));
     Check(code == 0, what + ": the thread showed four notifications and queued two, then ended (" +
                          std::to_string(code) + ")");
-    Check(host::PumpUntil(15000, [] { return OwnPopups() == 0; }), what + ": none of its popups is left");
+    Check(host::PumpUntil(15000, [] { return host::OwnTaggedWindows() == 0; }), what + ": none of its popups is left");
     StillWorks(what);
 }
 
@@ -302,7 +291,7 @@ void Cycles() {
     Check(first < 1024 * 1024 && second < 1024 * 1024,
           "the working set stays level (" + std::to_string(first / 1024) + " KiB over cycles 50-125, " +
               std::to_string(second / 1024) + " KiB over 125-200)");
-    Check(OwnPopups() == 0, "no popup is left");
+    Check(host::OwnTaggedWindows() == 0, "no popup is left");
 }
 
 }  // namespace

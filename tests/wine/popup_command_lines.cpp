@@ -138,12 +138,7 @@ int main() {
         host::Line("usage: popup_command_lines NUBELO-POPUP-EXE");
         return 2;
     }
-    std::wstring program = args[0];
-    if (!program.empty() && program[0] == L'/') {  // a Unix path under Wine
-        program = L"Z:" + program;
-        for (wchar_t& c : program)
-            if (c == L'/') c = L'\\';
-    }
+    const std::wstring program = host::WindowsPath(args[0]);
     const std::wstring shown = L" --seconds 1 --no-pause-on-hover";
     const std::wstring longHeader = L"--header " + Filling(program, 9 + shown.size(), L'h') + shown;
     const std::wstring longUnknown = L"--" + Filling(program, 2, L'x');
