@@ -3,6 +3,7 @@
 
 #include "component/com_guard.h"
 #include "platform/win32/com_ptr.h"
+#include "platform/win32/wide_text.h"
 #include "nubelo.h"
 
 namespace nubelo::component {
@@ -19,7 +20,7 @@ HRESULT ReportError(HRESULT failure, const std::u16string& description, REFIID i
     create->SetSource(const_cast<LPOLESTR>(source));
     // The description is copied by the error object; it needs a terminator.
     try {
-        std::wstring text(description.begin(), description.end());
+        std::wstring text = win32::WideString(description);
         create->SetDescription(text.data());
     } catch (...) {
         // The error still goes out, without its text.

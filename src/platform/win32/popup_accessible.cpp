@@ -17,7 +17,7 @@ namespace {
 // not as the GUID, and QueryInterface would then match nothing.
 constexpr GUID kIidAccessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
-constexpr wchar_t kPressAction[] = L"Press";
+constexpr char16_t kPressAction[] = u"Press";
 
 // The accessibility library, looked up on first use and held from then on:
 // a popup nobody reads never loads it.
@@ -208,7 +208,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT id, BSTR* action) override {
         return Text(id, action, [](size_t child) -> const std::u16string* {
-            static const std::u16string press(reinterpret_cast<const char16_t*>(kPressAction));
+            static const std::u16string press(kPressAction);
             return child == 0 ? nullptr : &press;
         });
     }

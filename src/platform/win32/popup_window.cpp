@@ -15,6 +15,7 @@
 #include "platform/win32/module_window.h"
 #include "platform/win32/popup_paint.h"
 #include "platform/win32/screen.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
 
 namespace nubelo::win32 {
@@ -42,8 +43,6 @@ bool EnsureWindowClass(WNDPROC proc) {
 size_t TimerIndex(TimerId t) { return static_cast<size_t>(t); }
 UINT_PTR TimerEventId(TimerId t) { return UINT_PTR(TimerIndex(t) + 1); }
 
-const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
-
 unique_hfont MakeTahoma(bool bold) {
     // 8.25 points at the screen's resolution.
     const int height = -int(std::lround(8.25 * ScreenPixelsPerInch() / 72.0));
@@ -58,7 +57,7 @@ Win32PopupWindow* Win32PopupWindow::Create(std::shared_ptr<PopupEvents> events) 
     if (!events || !EnsureWindowClass(&WindowProc)) return nullptr;
     auto window = std::make_shared<Win32PopupWindow>(std::move(events));
     window->self_ = window;
-    const HWND hwnd = ::CreateWindowExW(kExStyle, kClassName, Wide(design::kTitle), kStyle, CW_USEDEFAULT,
+    const HWND hwnd = ::CreateWindowExW(kExStyle, kClassName, WideChars(design::kTitle), kStyle, CW_USEDEFAULT,
                                         CW_USEDEFAULT, TwipsToPixels(design::kWidth),
                                         TwipsToPixels(design::kHeight), nullptr, nullptr, ModuleInstance(),
                                         window.get());
@@ -165,7 +164,7 @@ void Win32PopupWindow::Close() {
 WindowHandle Win32PopupWindow::Handle() { return hwnd_ ? ToHandle(hwnd_) : 0; }
 
 void Win32PopupWindow::SetTitle(const std::u16string& title) {
-    if (hwnd_) ::SetWindowTextW(hwnd_, Wide(title));
+    if (hwnd_) ::SetWindowTextW(hwnd_, WideChars(title));
 }
 
 void Win32PopupWindow::SetBackColor(uint32_t colour) {
