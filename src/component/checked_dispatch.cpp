@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/win32/automation_values.h"
 #include "component/com_guard.h"
+#include "platform/win32/automation_values.h"
 #include "platform/win32/com_ptr.h"
 
 namespace nubelo::component {

@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "platform/win32/automation_values.h"
 #include "component/com_guard.h"
 #include "component/thread_state_slot.h"
 #include "component/type_library.h"
+#include "platform/win32/automation_values.h"
 #include "platform/win32/win32_platform.h"
 #include "popup/show_popup.h"
 

@@ -7,10 +7,10 @@
 
 #include <windows.h>
 
-#include "platform/win32/com_ptr.h"
-#include "platform/win32/module_ref.h"
 #include "component/type_info_dispatch.h"
 #include "nubelo.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/module_ref.h"
 
 namespace nubelo::component {
 

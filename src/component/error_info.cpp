@@ -2,9 +2,9 @@
 #include <oleauto.h>
 
 #include "component/com_guard.h"
+#include "nubelo.h"
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/wide_text.h"
-#include "nubelo.h"
 
 namespace nubelo::component {
 

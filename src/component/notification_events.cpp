@@ -6,10 +6,10 @@
 
 #include <new>
 
-#include "platform/win32/automation_values.h"
 #include "component/com_guard.h"
 #include "component/single_interface.h"
 #include "nubelo_notification.h"
+#include "platform/win32/automation_values.h"
 
 namespace nubelo::component {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <utility>
 
-#include "platform/win32/automation_values.h"
 #include "component/com_guard.h"
 #include "component/notification_events.h"
 #include "component/thread_state_slot.h"
 #include "component/type_library.h"
+#include "platform/win32/automation_values.h"
 #include "platform/win32/win32_platform.h"
 #include "popup/notification.h"
 

@@ -13,10 +13,10 @@
 
 #include <memory>
 
-#include "platform/win32/com_ptr.h"
-#include "platform/win32/module_ref.h"
 #include "component/type_info_dispatch.h"
 #include "nubelo_notification.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/module_ref.h"
 
 namespace nubelo {
 class Notification;

@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/win32/automation_values.h"
 #include "component/com_guard.h"
 #include "component/creatable_classes.h"
-#include "platform/win32/com_ptr.h"
 #include "component/module.h"
 #include "component/type_library.h"
 #include "nubelo.h"
+#include "platform/win32/automation_values.h"
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/unique_handle.h"
 
 namespace nubelo::component {

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/win32/com_ptr.h"
 #include "component/module.h"
 #include "nubelo.h"
+#include "platform/win32/com_ptr.h"
 
 namespace nubelo::component {
 
