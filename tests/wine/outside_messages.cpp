@@ -1,8 +1,9 @@
 // Messages that another program sends or posts to a popup while its host
 // waits in a call: system commands and the messages that could start one of
 // the window system's modal loops, a destroy that no DestroyWindow started,
-// and new titles. The host's call (a modal Popup of Nubelo.Display, or Wait
-// on a Nubelo.Notification) must return on time, with no window left.
+// new titles, and the user data of the thread's windows rewritten. The
+// host's call (a modal Popup of Nubelo.Display, or Wait on a
+// Nubelo.Notification) must return on time, with no window left.
 //
 //   outside_messages display|notification
 //       the host: shows one popup of the class per case, and starts the
@@ -50,6 +51,7 @@ enum class Kind {
     Closes,     // closes the popup as WM_CLOSE does
     Destroys,   // a destroy that no DestroyWindow started: the popup ends
     Retitles,   // a new title from another process and another thread
+    Rewrites,   // another process rewrites the user data of the thread's windows
 };
 
 struct Case {
@@ -57,6 +59,7 @@ struct Case {
     Kind kind;
     bool sent;  // sent (SendMessageTimeout) or posted by the other process
     std::vector<Message> messages;
+    LONG_PTR userData = 0;  // what Rewrites writes
 };
 
 constexpr UINT kPopupSystemMenu = 0x0313;  // what the task bar sends for a window's menu
@@ -103,33 +106,22 @@ std::vector<Case> Cases() {
         cases.push_back({"WM_DESTROY and WM_NCDESTROY", Kind::Destroys, sent, {{WM_DESTROY, 0, 0}, {WM_NCDESTROY, 0, 0}}});
     }
     cases.push_back({"WM_SETTEXT", Kind::Retitles, true, {{WM_SETTEXT, 0, 0}}});
+    cases.push_back({"user data 0 on every window of the thread", Kind::Rewrites, false, {}, 0});
+    cases.push_back({"user data 0x5EADBEEF on every window of the thread", Kind::Rewrites, false, {}, 0x5EADBEEF});
     return cases;
 }
 
-std::string Describe(const Case& c) { return std::string(c.sent ? "sent " : "posted ") + c.name; }
+std::string Describe(const Case& c) {
+    if (c.kind == Kind::Rewrites) return c.name;
+    return std::string(c.sent ? "sent " : "posted ") + c.name;
+}
 
 // The host's side signals each return; the other process's side waits for it.
 std::wstring ReturnedEventName(DWORD pid) { return L"Local\\nubelo-outside-returned-" + std::to_wstring(pid); }
 // Another thread of the host has tried its own title.
 std::wstring RetitledEventName(DWORD pid) { return L"Local\\nubelo-outside-retitled-" + std::to_wstring(pid); }
 
-bool IsPopupWindow(HWND window) {
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return std::wcscmp(name, L"NubeloPopup") == 0;
-}
-
-std::vector<HWND> PopupsOfThread(DWORD thread) {
-    std::vector<HWND> found;
-    EnumThreadWindows(
-        thread,
-        [](HWND window, LPARAM list) CALLBACK -> BOOL {
-            if (IsPopupWindow(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
+using host::PopupsOfThread;
 
 // The thread's first popup, other than previous, that is shown with its tag.
 HWND WaitForShownPopup(DWORD thread, HWND previous, DWORD timeoutMs) {
@@ -173,6 +165,13 @@ void Rescue(DWORD thread, HWND w) {
     }
 }
 
+// The popup and the thread's message-only windows, as any process can list them.
+void RewriteUserData(HWND popup, DWORD thread, LONG_PTR data) {
+    SetWindowLongPtrW(popup, GWLP_USERDATA, data);
+    for (HWND w = nullptr; (w = FindWindowExW(HWND_MESSAGE, w, nullptr, nullptr)) != nullptr;)
+        if (GetWindowThreadProcessId(w, nullptr) == thread) SetWindowLongPtrW(w, GWLP_USERDATA, data);
+}
+
 void Retitle(HWND w, DWORD hostPid, ULONGLONG& slowest) {
     const std::wstring before = host::TitleOf(w);
     const std::wstring hello = L"hello";
@@ -210,6 +209,7 @@ int Helper(DWORD hostPid, DWORD thread) {
             else PostMessageW(w, m.message, m.wParam, m.lParam);
         }
         if (c.kind == Kind::Retitles) Retitle(w, hostPid, slowest);
+        if (c.kind == Kind::Rewrites) RewriteUserData(w, thread, c.userData);
         if (c.sent) Check(slowest < 2000, what + ": each send returns at once (" + std::to_string(slowest) + " ms)");
         if (c.kind == Kind::Ignored && c.sent) {
             const SIZE now = SizeOf(w);
@@ -224,7 +224,7 @@ int Helper(DWORD hostPid, DWORD thread) {
             DWORD_PTR result = 0;
             SendMessageTimeoutW(w, WM_GETOBJECT, 0, OBJID_CLIENT, SMTO_NORMAL, 2000, &result);
         }
-        if (c.kind == Kind::Ignored || c.kind == Kind::Retitles) PostMessageW(w, WM_CLOSE, 0, 0);
+        if (c.kind != Kind::Closes && c.kind != Kind::Destroys) PostMessageW(w, WM_CLOSE, 0, 0);
         const ULONGLONG start = GetTickCount64();
         const bool back = WaitForSingleObject(returned, 5000) == WAIT_OBJECT_0;
         Check(back, what + ": the host's call returns within 5 s (" + std::to_string(GetTickCount64() - start) +

@@ -13,6 +13,7 @@
 #include "platform/win32/popup_paint.h"
 #include "platform/win32/screen.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/window_table.h"
 
 namespace nubelo::win32 {
 namespace {
@@ -52,6 +53,11 @@ bool EnsureWindowClass(WNDPROC proc) {
         return ::RegisterClassExW(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
     }();
     return registered;
+}
+
+WindowTable<Win32PopupWindow>& Windows() {
+    static WindowTable<Win32PopupWindow> table;
+    return table;
 }
 
 size_t TimerIndex(TimerId t) { return static_cast<size_t>(t); }
@@ -428,11 +434,11 @@ void Win32PopupWindow::Paint() {
 LRESULT CALLBACK Win32PopupWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* window = static_cast<Win32PopupWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        if (!Windows().Add(hwnd, window)) return FALSE;
         window->hwnd_ = hwnd;
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
         PopupWindowCreated();
     }
-    auto* window = reinterpret_cast<Win32PopupWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    Win32PopupWindow* const window = Windows().Find(hwnd);
     if (!window) {
         // The popup has let go of a window that still stands: the destroy
         // messages it met were not a DestroyWindow's. The window goes now.
@@ -619,12 +625,8 @@ void Win32PopupWindow::ReleaseCallingThreadWindows() {
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&windows));
-    for (HWND hwnd : windows) {
-        // Only this copy of the module's popups: their procedure is ours.
-        if (::GetWindowLongPtrW(hwnd, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&WindowProc)) continue;
-        auto* window = reinterpret_cast<Win32PopupWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        if (window) window->Abandon();
-    }
+    for (HWND hwnd : windows)  // only this copy of the module's popups are in its table
+        if (Win32PopupWindow* window = Windows().Find(hwnd)) window->Abandon();
 }
 
 void Win32PopupWindow::Abandon() {
@@ -648,7 +650,7 @@ void Win32PopupWindow::OnDestroyed() {
     if (accessibility_) accessibility_->Disconnect();
     Raise([](PopupEvents& e) { e.OnDestroy(); });
     events_.reset();
-    ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    Windows().Remove(hwnd_);
     hwnd_ = nullptr;
     PopupWindowGone();
     self_.reset();  // the caller's hold keeps this object until it returns

@@ -7,6 +7,7 @@
 #include "platform/long_timer.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/window_table.h"
 
 namespace nubelo::win32 {
 namespace {
@@ -16,6 +17,12 @@ constexpr UINT_PTR kTimerId = 1;
 
 volatile LONG liveTimers = 0;
 
+class MessageOnlyTimer;
+WindowTable<MessageOnlyTimer>& Timers() {
+    static WindowTable<MessageOnlyTimer> table;
+    return table;
+}
+
 class MessageOnlyTimer final : public ThreadTimer {
 public:
     MessageOnlyTimer(uint64_t periodMs, std::function<void()> tick) : tick_(std::move(tick)) {
@@ -23,7 +30,7 @@ public:
     }
     ~MessageOnlyTimer() override {
         if (!hwnd_) return;
-        ::SetWindowLongPtrW(hwnd_.get(), GWLP_USERDATA, 0);
+        Timers().Remove(hwnd_.get());
         hwnd_.reset();
         ::InterlockedDecrement(&liveTimers);
     }
@@ -34,8 +41,7 @@ public:
                                       nullptr));
         if (!hwnd_) return false;
         ::InterlockedIncrement(&liveTimers);
-        ::SetWindowLongPtrW(hwnd_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        return Arm();
+        return Timers().Add(hwnd_.get(), this) && Arm();
     }
 
 private:
@@ -65,8 +71,9 @@ private:
     }
 
     static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-        auto* self = reinterpret_cast<MessageOnlyTimer*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        if (message == WM_TIMER && wParam == kTimerId && self) {
+        // From the table: any process may find this window and rewrite its user data.
+        MessageOnlyTimer* const self = message == WM_TIMER ? Timers().Find(hwnd) : nullptr;
+        if (self && wParam == kTimerId) {
             self->OnTick();
             return 0;
         }
