@@ -67,9 +67,10 @@ DWORD WINAPI Watchdog(void*) {
 // Popups that the run shows stand until closed, and a modal one holds its
 // call: a thread timer closes every popup of this thread a moment after it
 // appears. Modal loops dispatch it as they dispatch everything.
+int g_popupsClosed = 0;
 void CALLBACK ClosePopups(HWND, UINT, UINT_PTR, DWORD) {
     for (HWND w : host::ThreadVisibleWindows())
-        if (host::IsTagged(w)) PostMessageW(w, WM_CLOSE, 0, 0);
+        if (host::IsTagged(w) && PostMessageW(w, WM_CLOSE, 0, 0)) ++g_popupsClosed;
 }
 
 // ------------------------------------------------------------ the caller's side
@@ -492,6 +493,7 @@ void Run(GetClassObjectFn getClassObject, REFCLSID clsid, const char* cls, int c
     const std::vector<Member> members = Members(d);
     Tally tally;
     const ULONGLONG start = GetTickCount64();
+    const int closedBefore = g_popupsClosed;
     for (int i = 0; i < calls; ++i) {
         // A fresh object now and then: new, shown and closed ones all get calls.
         if (i > 0 && m.Chance(1)) {
@@ -511,9 +513,9 @@ void Run(GetClassObjectFn getClassObject, REFCLSID clsid, const char* cls, int c
     host::PumpUntilNoWindows(10000);
     host::Line("  results:%s", tally.Results().c_str());
     host::Line("fuzz invoke %s %d-bit: seed %llu, %d Invoke calls (%d failed, %d succeeded) on %zu members, "
-               "%d GetIDsOfNames calls, in %llu ms",
+               "%d GetIDsOfNames calls, %d closes of popups it showed, in %llu ms",
                cls, int(sizeof(void*) * 8), static_cast<unsigned long long>(g_seed), tally.calls, tally.failed,
-               tally.succeeded, members.size(), tally.namesCalls,
+               tally.succeeded, members.size(), tally.namesCalls, g_popupsClosed - closedBefore,
                static_cast<unsigned long long>(GetTickCount64() - start));
 }
 
