@@ -16,7 +16,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/thread_state.h"
+#include "popup/thread_state.h"
 #include "platform/desktop.h"
 #include "popup/accessibility.h"
 #include "popup/manners.h"

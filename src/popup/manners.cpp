@@ -32,10 +32,6 @@ bool HoldsBack(UserNotificationState state) {
     }
 }
 
-bool ShowsNow(Priority priority, UserNotificationState state) {
-    return priority == Priority::High || !HoldsBack(state);
-}
-
 bool SoundAllowed(UserNotificationState state) { return state == UserNotificationState::AcceptsNotifications; }
 
 std::optional<SoundRequest> SoundFor(std::u16string_view setting) {
