@@ -3,6 +3,11 @@
 // its popups report belong to the Display surface; the column's lists to
 // stacking; the notifications waiting for room to their queue. One thread
 // reaches its state; nothing here takes a lock.
+//
+// The names that every build keeps: PopupRequest and its eight settings,
+// ClosedBy (how the thread's latest popup closed), IsSlidingIn (a popup of
+// the thread is sliding in) and LastInstallationPath (where the custom icon is
+// looked for). The column's own names are explained in column_lists.h.
 #pragma once
 
 #include <memory>

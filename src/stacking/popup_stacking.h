@@ -6,6 +6,13 @@
 // heights and work area. The order, the formulas and the tag must therefore
 // stay exactly as they are; what may change is only how often the work is
 // done.
+//
+// The names that every build of the column keeps: PlaceNewPopup,
+// ReOrderWindowPosition and GetWorkArea, the steps; WorkLeft, WorkTop,
+// WorkWidth and WorkHeight, the work area in twips; TargetTop, where the
+// slide-in ends, and StartTop, where it starts (one own height lower);
+// tmrMoveDown, the make-room timer. The lists are explained in
+// column_lists.h.
 #pragma once
 
 #include <cstdint>

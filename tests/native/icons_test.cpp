@@ -9,19 +9,10 @@
 #include "platform/sim/world.h"
 #include "thread_state_of.h"
 #include "popup/icons.h"
+#include "stacking_support.h"
 
 namespace nubelo {
 namespace {
-
-class NoEvents : public PopupEvents {
-    void OnLoad() override {}
-    void OnResize() override {}
-    void OnTimer(TimerId) override {}
-    void OnClick(Control) override {}
-    void OnPointerMove(Control) override {}
-    void OnClose() override {}
-    void OnDestroy() override {}
-};
 
 std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
@@ -37,7 +28,7 @@ protected:
     // the picture it shows.
     std::string ShowIcon(int16_t icon, sim::Thread* on = nullptr) {
         sim::Thread& t = on ? *on : thread;
-        PopupWindow* window = t.Toolkit().CreatePopupWindow(std::make_shared<NoEvents>());
+        PopupWindow* window = t.Toolkit().CreatePopupWindow(std::make_shared<testing::SilentEvents>());
         StateOf(t)->request.Icon = icon;
         ApplyIcon(*window, t.Desktop(), *StateOf(t));
         last = static_cast<sim::SimPopupWindow*>(window);
