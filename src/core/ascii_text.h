@@ -1,11 +1,22 @@
-// Letter case as file names and sound names compare it here: the ASCII
-// letters fold, every other character stands for itself, whatever the
-// system's locale.
+// ASCII text rules that do not depend on the system's locale: text the module
+// makes itself in 8-bit characters (numbers, time stamps, the runtime's own
+// messages), widened for the popup's UTF-16 text, and letter case as file
+// names and sound names compare it here (the ASCII letters fold, every other
+// character stands for itself).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace nubelo {
+
+// Each byte as the character of that code (Latin-1): ASCII stays itself.
+inline std::u16string WidenAscii(std::string_view text) {
+    std::u16string wide;
+    wide.reserve(text.size());
+    for (const char c : text) wide += static_cast<char16_t>(static_cast<unsigned char>(c));
+    return wide;
+}
 
 inline char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
 
