@@ -10,6 +10,7 @@
 
 #include "platform/sim/popup_window.h"
 #include "platform/sim/world.h"
+#include "thread_state_of.h"
 #include "popup/layout.h"
 #include "popup/notification.h"
 #include "popup/show_popup.h"
@@ -47,7 +48,7 @@ protected:
     std::map<const Notification*, std::weak_ptr<Recorder>> listenerOf;  // as Make set them
 
     std::shared_ptr<Notification> Make(sim::Thread& t, int32_t seconds = 0) {
-        auto n = Notification::Create(t.Desktop(), t.Toolkit(), t.State());
+        auto n = Notification::Create(t.Desktop(), t.Toolkit(), StateOf(t));
         n->SetHeader(u"Disk almost full");
         n->SetBody(u"C: has 2 GB left.");
         n->SetDisplayTimeSeconds(seconds);
@@ -59,11 +60,10 @@ protected:
     Recorder& Heard(size_t i = 0) { return *recorders.at(i); }
 
     bool Show(sim::Thread& t, const std::shared_ptr<Notification>& n) {
-        bool ok = false;
-        std::u16string error;
-        EXPECT_TRUE(t.Run([&] { ok = n->Show(&error); }));
-        EXPECT_TRUE(ok) << Narrow(error);
-        return ok;
+        Notification::ShowError error = Notification::ShowError::OutOfMemory;
+        EXPECT_TRUE(t.Run([&] { error = n->Show(); }));
+        EXPECT_EQ(error, Notification::ShowError::None);
+        return error == Notification::ShowError::None;
     }
     // The newest popup window of t.
     sim::SimPopupWindow* Newest(sim::Thread& t) {
@@ -82,7 +82,7 @@ protected:
     }
     // A Display popup of t, untimed, standing until closed.
     sim::SimPopupWindow* ShowDisplay(sim::Thread& t) {
-        EXPECT_TRUE(t.Run([&] { ShowPopup(t.Desktop(), t.Toolkit(), t.State(), nullptr); }));
+        EXPECT_TRUE(t.Run([&] { ShowPopup(t.Desktop(), t.Toolkit(), StateOf(t), nullptr); }));
         return Newest(t);
     }
     void PointerOnto(sim::SimPopupWindow* p) {
@@ -195,10 +195,10 @@ TEST_F(NotificationTest, Events_EachThreadsNotificationSlidesInOnItsOwnThread) {
     ASSERT_TRUE(Show(peer, theirs));
     ASSERT_TRUE(SlidIn(theirs));
     EXPECT_EQ(Heard(1).events, std::vector<std::string>{"Shown"});
-    EXPECT_FALSE(peer.State()->IsSlidingIn()) << "the peer's popup stands where it slid to";
+    EXPECT_FALSE(StateOf(peer)->IsSlidingIn()) << "the peer's popup stands where it slid to";
     ASSERT_TRUE(SlidIn(ours));
     EXPECT_EQ(Heard(0).events, std::vector<std::string>{"Shown"});
-    EXPECT_FALSE(a.State()->IsSlidingIn());
+    EXPECT_FALSE(StateOf(a)->IsSlidingIn());
 }
 
 TEST_F(NotificationTest, Events_ClosedBeforeTheSlideInEnds_HearsOnlyClosed) {
@@ -234,24 +234,25 @@ TEST_F(NotificationTest, AHostThatLetsGoWhileShownStillHearsClosed) {
 TEST_F(NotificationTest, TwoHundredCycles_WithAListener_LeaveEveryCountLevel) {
     // What the thread and the world hold between two notifications.
     struct Counts {
-        size_t windows, popups, threadTimers, roster, seen, walked, errors;
+        size_t windows, popups, threadTimers, listed, roster, seen, errors;
         int slidingIn;
         bool operator==(const Counts&) const = default;
     };
     auto counts = [&] {
-        const ThreadStatePtr& s = a.State();
-        return Counts{world.ZOrder().size(), a.Popups().size(), a.ThreadTimers(), s->strWindow.size(),
-                      s->seenWindows.size(), s->walkedHandles.size(), world.Errors().size(), s->slidingInCount};
+        const ThreadStatePtr s = StateOf(a);
+        return Counts{world.ZOrder().size(), a.Popups().size(), a.ThreadTimers(), s->column.Listed().size(),
+                      size_t(s->column.LastRosterIndex() + 1), s->column.Copy(0).seenWindows.size(),
+                      world.Errors().size(), s->slidingInCount};
     };
     auto cycle = [&](int i) {
-        auto n = Notification::Create(a.Desktop(), a.Toolkit(), a.State());
+        auto n = Notification::Create(a.Desktop(), a.Toolkit(), StateOf(a));
         auto heard = std::make_shared<Recorder>(world);
         n->SetListener(heard);
         n->SetHeader(u"Cycle " + std::u16string(1, char16_t(u'0' + i % 10)));
         std::weak_ptr<Recorder> listener = heard;
         std::weak_ptr<Notification> object = n;
         bool shown = false;
-        a.Run([&] { shown = n->Show(nullptr); });
+        a.Run([&] { shown = n->Show() == Notification::ShowError::None; });
         const bool standing = world.RunUntil([&] { return !a.Popups().empty(); }, 5000);
         a.Run([&] { n->Close(); });
         const bool closed = world.RunUntil([&] { return n->State() == NotificationState::Closed; }, 5000);
@@ -266,7 +267,8 @@ TEST_F(NotificationTest, TwoHundredCycles_WithAListener_LeaveEveryCountLevel) {
     for (int i = 50; i < 200; ++i) ASSERT_TRUE(cycle(i)) << "cycle " << i;
     const Counts after200 = counts();
     EXPECT_TRUE(after200 == after50) << "windows " << after50.windows << " -> " << after200.windows << ", timers "
-                                     << after50.threadTimers << " -> " << after200.threadTimers << ", roster "
+                                     << after50.threadTimers << " -> " << after200.threadTimers << ", listed "
+                                     << after50.listed << " -> " << after200.listed << ", roster "
                                      << after50.roster << " -> " << after200.roster << ", seen " << after50.seen
                                      << " -> " << after200.seen;
     EXPECT_EQ(after200.windows, 0u);
@@ -293,23 +295,20 @@ TEST_F(NotificationTest, AddButton_RefusesEmptyAFourthAndAfterShow_AddingNothing
     EXPECT_TRUE(shown->Settings().Buttons.empty());
 }
 
-TEST_F(NotificationTest, ShowAgain_FailsWithADescription_LeavingThePopupAlone) {
+TEST_F(NotificationTest, ShowAgain_FailsWithItsError_LeavingThePopupAlone) {
     auto n = Make(a);
     ASSERT_TRUE(Show(a, n));
     sim::SimPopupWindow* p = Newest(a);
     const std::u16string title = p->LastTitle();
-    std::u16string error;
-    bool ok = true;
-    a.Run([&] { ok = n->Show(&error); });
-    EXPECT_FALSE(ok);
-    EXPECT_FALSE(error.empty());
+    Notification::ShowError error = Notification::ShowError::None;
+    a.Run([&] { error = n->Show(); });
+    EXPECT_EQ(error, Notification::ShowError::AlreadyShown);
     EXPECT_EQ(a.Popups().size(), 1u);
     EXPECT_EQ(p->LastTitle(), title);
     a.Run([&] { n->Close(); });
-    error.clear();
-    a.Run([&] { ok = n->Show(&error); });
-    EXPECT_FALSE(ok);
-    EXPECT_FALSE(error.empty());
+    error = Notification::ShowError::None;
+    a.Run([&] { error = n->Show(); });
+    EXPECT_EQ(error, Notification::ShowError::Closed);
 }
 
 TEST_F(NotificationTest, SizesBelowTheMinimumsAreRaisedAtShowAndReadBackRaised) {
@@ -457,14 +456,14 @@ TEST_F(NotificationTest, PauseOnHover_TheCountdownStandsStillUnderThePointer) {
 }
 
 TEST_F(NotificationTest, PauseOnHover_TheDisplayClassNeverPauses) {
-    a.State()->request.DisplayTimeSeconds = 2;
+    StateOf(a)->request.DisplayTimeSeconds = 2;
     sim::SimPopupWindow* p = ShowDisplay(a);
-    ASSERT_TRUE(world.RunUntil([&] { return !a.State()->IsSlidingIn(); }, 5000));
+    ASSERT_TRUE(world.RunUntil([&] { return !StateOf(a)->IsSlidingIn(); }, 5000));
     const uint64_t shown = world.Now();
     PointerOnto(p);
     ASSERT_TRUE(world.RunUntil([&] { return p->Destroyed(); }, 10000));
     EXPECT_LE(world.Now() - shown, 2000u);
-    EXPECT_EQ(a.State()->ClosedBy, u"AUTOCLOSE");
+    EXPECT_EQ(StateOf(a)->ClosedBy, u"AUTOCLOSE");
 }
 
 // --- waiting for room -------------------------------------------------------------------
@@ -556,12 +555,12 @@ TEST_F(NotificationTest, Wait_RunsTheLoopUntilClosedOrTheTimeIsUp) {
 // --- one thread, two classes -------------------------------------------------------------
 
 TEST_F(NotificationTest, AThreadsDisplayClosedByIsUntouchedByItsNotifications) {
-    a.State()->request.DisplayTimeSeconds = 0;
+    StateOf(a)->request.DisplayTimeSeconds = 0;
     sim::SimPopupWindow* display = ShowDisplay(a);
     world.PostClick(display->HandleValue(), Control::Exit);
     world.Advance(100);
-    ASSERT_EQ(a.State()->ClosedBy, u"EXIT");
-    const PopupRequest request = a.State()->request;
+    ASSERT_EQ(StateOf(a)->ClosedBy, u"EXIT");
+    const PopupRequest request = StateOf(a)->request;
 
     auto untimed = Make(a), timed = Make(a, 2), evicted = Make(a), clicked = Make(a, 5);
     untimed->AddButton(u"Go", nullptr);
@@ -575,9 +574,9 @@ TEST_F(NotificationTest, AThreadsDisplayClosedByIsUntouchedByItsNotifications) {
     EXPECT_EQ(timed->Result(), u"AUTOCLOSE");
     EXPECT_EQ(evicted->Result(), u"EVICTED");
     EXPECT_EQ(clicked->Result(), u"CLICK");
-    EXPECT_EQ(a.State()->ClosedBy, u"EXIT") << "the notifications never write the thread's ClosedBy";
-    EXPECT_EQ(a.State()->request.Header, request.Header);
-    EXPECT_EQ(a.State()->request.DisplayTimeSeconds, request.DisplayTimeSeconds);
+    EXPECT_EQ(StateOf(a)->ClosedBy, u"EXIT") << "the notifications never write the thread's ClosedBy";
+    EXPECT_EQ(StateOf(a)->request.Header, request.Header);
+    EXPECT_EQ(StateOf(a)->request.DisplayTimeSeconds, request.DisplayTimeSeconds);
 }
 
 // --- the layout of the buttons and the bar --------------------------------------------
