@@ -40,6 +40,13 @@ finish modeless 60
 expect modeless 'EVICTED' "an untimed popup closed from outside prints EVICTED"
 expect modeless 'EXIT=14' "and exits with 14"
 
+# An empty text is enough for an empty popup, untimed, which waits for OK.
+cli empty --body ''
+run close-empty "${tool[@]}" close 60
+finish empty 60
+expect empty 'EVICTED' "--body '' alone shows an empty popup, which waits until closed"
+expect empty 'EXIT=14' "and exits with 14"
+
 # An icon file that does not load is no error: the popup shows --icon's picture.
 cli iconfile --header 'Icon file' --body 'Missing' --seconds 1 --icon 3 \
     --icon-file 'C:\no\such\icon.ico' --no-pause-on-hover --wait-for-room
@@ -72,6 +79,7 @@ expect clicked 'EXIT=12' "and exits with 12"
 # until someone closes it: a prompt exit with the usage code and nothing on
 # stdout means none was shown.
 bad_cases=(
+    "no options were given \\(--help lists the options\\)"
     "unknown option '--bogus'|--header|Bad|--bogus"
     "--seconds takes a whole number from 0 to .*, not '-1'|--seconds|-1"
     "--seconds takes a whole number from 0 to .*, not '1.5'|--seconds=1.5"
