@@ -95,15 +95,17 @@ bad_cases=(
 for case in "${bad_cases[@]}"; do
     IFS='|' read -r -a fields <<<"$case"
     message=${fields[0]}
+    given=${fields[*]:1}
+    given=${given:-no options}
     status=0
     timeout 60 "${popup[@]}" "${fields[@]:1}" >"$WORK/bad.out" 2>"$WORK/bad.err" || status=$?
-    [ "$status" -eq 2 ] || fail "'${fields[*]:1}' exited with $status, expected 2"
-    [ ! -s "$WORK/bad.out" ] || fail "'${fields[*]:1}' printed on stdout: $(cat "$WORK/bad.out")"
+    [ "$status" -eq 2 ] || fail "'$given' exited with $status, expected 2"
+    [ ! -s "$WORK/bad.out" ] || fail "'$given' printed on stdout: $(cat "$WORK/bad.out")"
     [ "$(tr -d '\r' <"$WORK/bad.err" | wc -l)" -eq 1 ] ||
-        fail "'${fields[*]:1}' printed more than one line on stderr: $(cat "$WORK/bad.err")"
+        fail "'$given' printed more than one line on stderr: $(cat "$WORK/bad.err")"
     tr -d '\r' <"$WORK/bad.err" | grep -qE "^nubelo-popup: $message" ||
-        fail "'${fields[*]:1}' said '$(cat "$WORK/bad.err")', expected '$message'"
-    echo "ok - '${fields[*]:1}' exits with 2 and says: $message"
+        fail "'$given' said '$(cat "$WORK/bad.err")', expected '$message'"
+    echo "ok - '$given' exits with 2 and says: $message"
 done
 run gone "${tool[@]}" wait-gone 10
 echo "ok - no popup is left on the screen"
