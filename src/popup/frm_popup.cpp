@@ -11,6 +11,7 @@
 #include "popup/layout.h"
 #include "popup/slide_in.h"
 #include "popup/transparency.h"
+#include "stacking/geometry.h"
 
 namespace nubelo {
 namespace {
@@ -194,17 +195,30 @@ void frmPopup::PresetCloseReason() {
 void frmPopup::ApplyRequestedSize() {
     PopupRequest& request = Request();
     // A raised value stays in the request: later popups of the thread get the
-    // minimum too until the host sets the property again.
+    // minimum too until the host sets the property again. A value beyond the
+    // work area stays in the request as set, and the window takes the work
+    // area's length: no setting makes a popup larger than the screen, or its
+    // slide-in longer than one of the work area's height.
     Step([&] {
         if (request.PopupHeight == 0) return;
         if (request.PopupHeight < kMinimumHeight) request.PopupHeight = kMinimumHeight;
-        window_->SetHeight(request.PopupHeight);
+        window_->SetHeight(WithinWorkArea(request.PopupHeight, kMinimumHeight, &TwipsArea::height));
     });
     Step([&] {
         if (request.PopupWidth == 0) return;
         if (request.PopupWidth < kMinimumWidth) request.PopupWidth = kMinimumWidth;
-        window_->SetWidth(request.PopupWidth);
+        window_->SetWidth(WithinWorkArea(request.PopupWidth, kMinimumWidth, &TwipsArea::width));
     });
+}
+
+// Every length from the minimum to the work area's is shown as asked; the
+// work area is read only for a longer one. A work area that cannot be read,
+// or one smaller than the minimum, leaves the minimum.
+double frmPopup::WithinWorkArea(int32_t twips, int32_t minimum, int32_t TwipsArea::*length) {
+    if (twips <= minimum) return twips;
+    const int32_t work = WorkAreaInTwips(desktop_.GetWorkArea(), TwipsPerPixel(desktop_)).*length;
+    if (work <= 0) return twips;
+    return std::min(twips, std::max(work, minimum));
 }
 
 void frmPopup::SetTransparency(int16_t intTransparency) {

@@ -21,6 +21,7 @@
 #include "popup/accessibility.h"
 #include "popup/manners.h"
 #include "popup/popup_client.h"
+#include "stacking/geometry.h"
 #include "stacking/popup_stacking.h"
 #include "stacking/window_walk.h"
 
@@ -78,6 +79,7 @@ private:
     // The load sequence, one guarded step each.
     void PresetCloseReason();
     void ApplyRequestedSize();
+    double WithinWorkArea(int32_t twips, int32_t minimum, int32_t TwipsArea::*length);
     void StartSlidingIn();
     void StopSlidingIn();  // once per popup, at its first Finish or its close
 

@@ -47,7 +47,6 @@ public:
         settings_.IconFile = std::move(path);
         Live([&](frmPopup& p) {
             options_.iconFile = settings_.IconFile;
-        options_.manners = PopupManners{ThemeFrom(settings_.Theme), SoundFor(settings_.Sound)};
             p.RefreshIcon();
         });
     }

@@ -260,6 +260,27 @@ TEST_F(NotificationTest, SizesBelowTheMinimumsAreRaisedAtShowAndReadBackRaised) 
     }
 }
 
+// Beyond the work area (1920 x 1040 pixels) the window takes the work area's
+// size and the setting reads back as it was set.
+TEST_F(NotificationTest, SizesBeyondTheWorkAreaAreLimitedToItAndReadBackAsSet) {
+    struct Case { int32_t height, width, windowHeight, windowWidth; } cases[] = {
+        {30000, 30000, 15600, 28800}, {INT32_MAX, INT32_MAX, 15600, 28800}, {15600, 28800, 15600, 28800}};
+    for (const Case& c : cases) {
+        auto n = Make(a, 2);
+        n->SetPopupHeight(c.height);
+        n->SetPopupWidth(c.width);
+        ASSERT_TRUE(Show(a, n));
+        EXPECT_EQ(n->Settings().PopupHeight, c.height);
+        EXPECT_EQ(n->Settings().PopupWidth, c.width);
+        const PixelRect r = world.Window(Newest(a)->HandleValue())->rect;
+        EXPECT_EQ((r.bottom - r.top) * 15, c.windowHeight);
+        EXPECT_EQ((r.right - r.left) * 15, c.windowWidth);
+        EXPECT_TRUE(world.RunUntil([&] { return n->State() == NotificationState::Closed; }, 149 * 25 + 2200))
+            << "it slides in and closes on time";
+        EXPECT_EQ(n->Result(), u"AUTOCLOSE");
+    }
+}
+
 TEST_F(NotificationTest, ProgressIsClampedAndReadBackClamped) {
     struct Case { int32_t put, read; } cases[] = {{-1, -1}, {-2, -1}, {INT32_MIN, -1}, {0, 0}, {57, 57},
                                                   {100, 100}, {101, 100}, {INT32_MAX, 100}};
