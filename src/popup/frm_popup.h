@@ -18,7 +18,9 @@
 
 #include "core/thread_state.h"
 #include "platform/desktop.h"
+#include "platform/popup_design.h"
 #include "popup/accessibility.h"
+#include "popup/face_layout.h"
 #include "popup/manners.h"
 #include "popup/popup_client.h"
 #include "stacking/geometry.h"
@@ -83,6 +85,10 @@ private:
     void StartSlidingIn();
     void StopSlidingIn();  // once per popup, at its first Finish or its close
 
+    bool Fitted();
+    bool OkPushButton();
+    FaceLayout ComputeFace();
+    void FitToContent();
     void ApplyIconAndFile();
     void Relayout();
     void SetUpExtras();
@@ -90,6 +96,8 @@ private:
     bool PausesOnHover();
     void StartCountdown(uint64_t periodMs);
     void CheckHover();
+    void NotePointerMove();
+    bool Hovered();  // the pointer came to the popup and is over it now
     // Runs one best-effort step while the window still exists.
     template <class F>
     void Step(F&& step);
@@ -119,12 +127,21 @@ private:
     PopupAnnouncer announcer_;
     bool slidIn_ = false;          // the first slide-in has ended
     bool hasExtras_ = false;       // it has shown buttons or a bar
+    bool fitting_ = false;         // inside FitToContent: its own resizes lay out nothing
+    // The window's size as asked (the minimum, the host's, within the work
+    // area), from which a face fitted to its content grows.
+    double baseWidth_ = design::kWidth;
+    double baseHeight_ = design::kHeight;
     PictureRef designIcon_;        // the icon image's picture before the load
     // Pause on hover: the countdown's end on the monotonic clock while it
     // runs, what was left of it while the pointer holds it.
     bool paused_ = false;
     uint64_t closeDueMs_ = 0;
     uint64_t remainingMs_ = 0;
+    // Where the pointer stood when the popup settled or the pointer last
+    // left it, and whether it has moved onto the popup since.
+    std::optional<PixelPoint> restingAt_;
+    bool pointerCame_ = false;
 };
 
 }  // namespace nubelo

@@ -133,6 +133,7 @@ void ThreadDesktop::MoveWindow(WindowHandle h, int x, int y, int width, int heig
     } else {
         ++thread_.Counters().movesChanged;
         r->rect = next;
+        world_.WindowChangedUnderPointer(h);
     }
 }
 

@@ -271,9 +271,21 @@ void Win32PopupWindow::SetControlVisible(Control control, bool visible) {
 }
 
 void Win32PopupWindow::SetLabelText(Control label, const std::u16string& text) {
-    if (!IsLabel(label) && !IsButton(label)) return;
+    // The OK image takes a caption too: a fitted face draws it as a push button.
+    if (!IsLabel(label) && !IsButton(label) && label != Control::Ok) return;
     controls_[label].text = text;
     Invalidate();
+}
+
+void Win32PopupWindow::SetFittedText() {
+    fittedText_ = true;
+    Invalidate();
+}
+
+const TextMeasure* Win32PopupWindow::TextMeasureOf(Control control) {
+    std::unique_ptr<FontTextMeasure>& measure = control == Control::Header ? headerMeasure_ : bodyMeasure_;
+    if (!measure) measure = std::make_unique<FontTextMeasure>(control == Control::Header ? headerFont_.get() : bodyFont_.get());
+    return measure->Measure();
 }
 
 void Win32PopupWindow::SetLabelColor(Control label, uint32_t colour) {
@@ -347,14 +359,14 @@ void Win32PopupWindow::OnTimerMessage(UINT_PTR id) {
 
 void Win32PopupWindow::OnButtonDown(POINT at) {
     pressed_ = controls_.HitTest(at);
-    if (IsButton(*pressed_)) Invalidate();  // drawn pushed while held
+    if (IsButton(*pressed_) || (fittedText_ && *pressed_ == Control::Ok)) Invalidate();  // drawn pushed while held
     ::SetCapture(hwnd_);
 }
 
 void Win32PopupWindow::OnButtonUp(POINT at) {
     const std::optional<Control> pressed = pressed_;
     pressed_.reset();
-    if (pressed && IsButton(*pressed)) Invalidate();
+    if (pressed && (IsButton(*pressed) || (fittedText_ && *pressed == Control::Ok))) Invalidate();
     if (::GetCapture() == hwnd_) ::ReleaseCapture();
     // A click is a press and a release on the same control.
     if (!pressed || controls_.HitTest(at) != *pressed) return;
@@ -371,6 +383,12 @@ bool Win32PopupWindow::PointerOver() {
     POINT at{};
     if (!hwnd_ || !::GetCursorPos(&at)) return false;
     return ::WindowFromPoint(at) == hwnd_;
+}
+
+std::optional<PixelPoint> Win32PopupWindow::PointerPosition() {
+    POINT at{};
+    if (!::GetCursorPos(&at)) return std::nullopt;
+    return PixelPoint{at.x, at.y};
 }
 
 bool Win32PopupWindow::PointerOverExit() const {
@@ -407,7 +425,8 @@ void Win32PopupWindow::Invalidate() {
 void Win32PopupWindow::Paint() {
     PaintScope paint(hwnd_);
     if (!paint.dc()) return;
-    const PaintStyle style{backColor_, backgroundPicture_.get(), headerFont_.get(), bodyFont_.get(), pressed_};
+    const PaintStyle style{backColor_, backgroundPicture_.get(), headerFont_.get(), bodyFont_.get(), pressed_,
+                           fittedText_};
     canvas_.Paint(paint.dc(), hwnd_, paint.area(), style, controls_);
 }
 

@@ -23,6 +23,7 @@
 #include "platform/win32/popup_accessible.h"
 #include "platform/win32/popup_controls.h"
 #include "platform/win32/popup_paint.h"
+#include "platform/win32/text_measure.h"
 #include "platform/win32/unique_handle.h"
 
 namespace nubelo::win32 {
@@ -79,6 +80,9 @@ public:
     PictureRef ControlPicture(Control image) override { return controls_[image].picture; }
     void SetProgressValue(int32_t percent) override;
     bool PointerOver() override;
+    std::optional<PixelPoint> PointerPosition() override;
+    void SetFittedText() override;
+    const TextMeasure* TextMeasureOf(Control control) override;
 
 private:
     void RunModalLoop();
@@ -124,6 +128,8 @@ private:
     PopupCanvas canvas_;
     unique_hfont headerFont_;
     unique_hfont bodyFont_;
+    bool fittedText_ = false;
+    std::unique_ptr<FontTextMeasure> headerMeasure_, bodyMeasure_;  // made when first asked for
     std::map<std::string, PictureRef> stockPictures_;
     std::optional<Control> pressed_;
     AccessibleContent accessibleContent_;
