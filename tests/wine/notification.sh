@@ -14,6 +14,8 @@
 #   long      a long header and body grow the popup, within a quarter of
 #             the screen's height
 #   three     three long captions widen the popup, within the screen
+#   tooltip   a body cut with an ellipsis shows whole in a tooltip when the
+#             pointer rests on the popup
 #   button    a real click on the second of two buttons: ButtonClicked(2),
 #             then Closed("BUTTON2"), and the result BUTTON2
 #   evicted   four newer popups of other processes evict it: EVICTED
@@ -287,6 +289,38 @@ three)
     ((W > 344 && W <= screen_w)) || fail "the popup is $W pixels wide, not more than 344 and at most $screen_w"
     echo "ok - three long captions widen the popup to $W pixels"
     echo "ok - its picture is $NUBELO_FACE_OUT/three-buttons.png"
+    ;;
+tooltip)
+    # A body cut with "…" reads whole in a tooltip once the pointer comes.
+    body=""
+    for i in $(seq 1 30); do body+="Line $i of a body longer than ten lines. "; done
+    start n "${host[@]}" --header "Tooltip" --body "$body"
+    wait_line n 'EVENT Shown' 60
+    wait_line n 'WINDOW .*' 30
+    window n
+    # What the screen shows outside the popup: nothing but the black root,
+    # until the tooltip comes.
+    outside() {
+        import -window root "$WORK/shot.png"
+        convert "$WORK/shot.png" -alpha off -fill black -draw "rectangle $X,$Y $((X + W - 1)),$((Y + H - 1))" \
+            -fill white +opaque black -format '%[fx:int(mean*w*h+0.5)]' info:
+    }
+    before=$(outside)
+    xdotool mousemove $((X + W / 2)) $((Y + H / 2))
+    sleep 0.2
+    xdotool mousemove $((X + W / 2 + 3)) $((Y + H / 2 + 2))
+    tip=0
+    for ((i = 0; i < 50; i++)); do
+        tip=$(($(outside) - before))
+        ((tip > 2000)) && break
+        sleep 0.2
+    done
+    cp "$WORK/shot.png" "$NUBELO_FACE_OUT/tooltip-shot.png" 2>/dev/null || true
+    ((tip > 2000)) || fail "no tooltip showed by the popup ($tip pixels changed outside it)"
+    echo "ok - a tooltip shows the text once the pointer rests on the popup ($tip pixels outside it)"
+    xdotool mousemove 0 0
+    run close "${tool[@]}" close 60
+    finish n 60
     ;;
 *)
     fail "unknown case $1"

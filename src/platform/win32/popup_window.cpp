@@ -274,6 +274,7 @@ void Win32PopupWindow::SetLabelText(Control label, const std::u16string& text) {
     // The OK image takes a caption too: a fitted face draws it as a push button.
     if (!IsLabel(label) && !IsButton(label) && label != Control::Ok) return;
     controls_[label].text = text;
+    if (IsLabel(label)) tooltip_.Update(TooltipText(controls_[Control::Header].text, controls_[Control::Body].text));
     Invalidate();
 }
 
@@ -484,6 +485,8 @@ LRESULT Win32PopupWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_MOUSEMOVE: {
         // Every move is heard: over the close image the popup sets the hand,
         // anywhere a notification that pauses on hover stops its countdown.
+        if (fittedText_ && !tooltip_.Made())
+            tooltip_.Show(hwnd_, TooltipText(controls_[Control::Header].text, controls_[Control::Body].text));
         const Control over = controls_.HitTest({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         Raise([over](PopupEvents& e) { e.OnPointerMove(over); });
         return 0;

@@ -23,6 +23,7 @@
 #include "platform/win32/popup_accessible.h"
 #include "platform/win32/popup_controls.h"
 #include "platform/win32/popup_paint.h"
+#include "platform/win32/popup_tooltip.h"
 #include "platform/win32/text_measure.h"
 #include "platform/win32/unique_handle.h"
 
@@ -130,6 +131,7 @@ private:
     unique_hfont bodyFont_;
     bool fittedText_ = false;
     std::unique_ptr<FontTextMeasure> headerMeasure_, bodyMeasure_;  // made when first asked for
+    PopupTooltip tooltip_;  // a fitted popup's, made when the pointer first comes
     std::map<std::string, PictureRef> stockPictures_;
     std::optional<Control> pressed_;
     AccessibleContent accessibleContent_;
