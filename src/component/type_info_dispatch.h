@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "component/checked_dispatch.h"
-#include "component/com_ptr.h"
+#include "platform/win32/com_ptr.h"
 
 namespace nubelo::component {
 
@@ -27,7 +27,7 @@ public:
         if (!result) return E_POINTER;
         *result = nullptr;
         if (index != 0) return DISP_E_BADINDEX;
-        *result = ComPtr<ITypeInfo>::Share(typeInfo_.get()).release();
+        *result = win32::ComPtr<ITypeInfo>::Share(typeInfo_.get()).release();
         return S_OK;
     }
     STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID,
@@ -43,10 +43,10 @@ public:
     }
 
 protected:
-    explicit TypeInfoDispatch(ComPtr<ITypeInfo> typeInfo) : typeInfo_(std::move(typeInfo)) {}
+    explicit TypeInfoDispatch(win32::ComPtr<ITypeInfo> typeInfo) : typeInfo_(std::move(typeInfo)) {}
     ~TypeInfoDispatch() = default;
 
-    ComPtr<ITypeInfo> typeInfo_;
+    win32::ComPtr<ITypeInfo> typeInfo_;
 };
 
 }  // namespace nubelo::component

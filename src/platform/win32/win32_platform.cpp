@@ -7,8 +7,7 @@
 namespace nubelo::win32 {
 namespace {
 
-HINSTANCE moduleInstance = nullptr;
-volatile LONG livePopupWindows = 0;
+HINSTANCE g_moduleInstance = nullptr;
 
 // The module that holds this code, for a host that links it in directly
 // and has no DllMain to report it.
@@ -21,16 +20,12 @@ HINSTANCE ModuleOfThisCode() {
 
 }  // namespace
 
-void SetModuleInstance(HINSTANCE instance) { moduleInstance = instance; }
+void SetModuleInstance(HINSTANCE instance) { g_moduleInstance = instance; }
 
 HINSTANCE ModuleInstance() {
-    if (!moduleInstance) moduleInstance = ModuleOfThisCode();
-    return moduleInstance;
+    if (!g_moduleInstance) g_moduleInstance = ModuleOfThisCode();
+    return g_moduleInstance;
 }
-
-long LivePopupWindows() { return ::InterlockedCompareExchange(&livePopupWindows, 0, 0); }
-void PopupWindowCreated() { ::InterlockedIncrement(&livePopupWindows); }
-void PopupWindowGone() { ::InterlockedDecrement(&livePopupWindows); }
 
 void ReleaseCallingThreadPopups() { Win32PopupWindow::ReleaseCallingThreadWindows(); }
 

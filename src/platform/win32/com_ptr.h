@@ -1,11 +1,13 @@
 // A counted reference to a COM interface: released when it goes out of scope.
+// Shared by the module's COM surface and by the window plumbing beneath it.
 #pragma once
 
+#include <windows.h>
 #include <unknwn.h>
 
 #include <utility>
 
-namespace nubelo::component {
+namespace nubelo::win32 {
 
 template <class T>
 class ComPtr {
@@ -49,4 +51,13 @@ private:
     T* p_ = nullptr;
 };
 
-}  // namespace nubelo::component
+// Hands a new object's interface iid to the caller and drops the creator's
+// own reference, so an object that lacks iid goes again at once.
+template <class T>
+HRESULT HandOut(T* created, REFIID iid, void** result) {
+    const HRESULT hr = created->QueryInterface(iid, result);
+    created->Release();
+    return hr;
+}
+
+}  // namespace nubelo::win32
