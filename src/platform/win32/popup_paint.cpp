@@ -6,6 +6,7 @@
 #include "platform/win32/icon_picture.h"
 #include "platform/win32/text_measure.h"
 #include "platform/win32/unique_handle.h"
+#include "platform/win32/wide_text.h"
 
 namespace nubelo::win32 {
 namespace {
@@ -69,8 +70,7 @@ void DrawFittedLabel(HDC dc, const RECT& r, const ControlState& label, HFONT fon
     int top = r.top;
     for (const TextLine& l : broken.lines) {
         const std::u16string shown = LineText(label.text, l);
-        ::ExtTextOutW(dc, r.left, top, 0, nullptr, reinterpret_cast<const wchar_t*>(shown.data()), UINT(shown.size()),
-                      nullptr);
+        ::ExtTextOutW(dc, r.left, top, 0, nullptr, WideRun(shown), UINT(shown.size()), nullptr);
         top += line;
     }
 }

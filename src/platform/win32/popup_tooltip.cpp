@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "core/text_lines.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
 
 namespace nubelo::win32 {
@@ -17,7 +18,7 @@ TOOLINFOW Tool(HWND owner, std::u16string& text) {
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.hwnd = owner;
     tool.uId = reinterpret_cast<UINT_PTR>(owner);
-    tool.lpszText = reinterpret_cast<wchar_t*>(text.data());
+    tool.lpszText = const_cast<wchar_t*>(WideChars(text));  // the tooltip copies it
     return tool;
 }
 

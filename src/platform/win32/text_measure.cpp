@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "platform/win32/screen.h"
+#include "platform/win32/wide_text.h"
 
 namespace nubelo::win32 {
 namespace {
 
 int Length(std::u16string_view run) { return int(std::min<size_t>(run.size(), INT_MAX)); }
-const wchar_t* Wide(std::u16string_view run) { return reinterpret_cast<const wchar_t*>(run.data()); }
 
 }  // namespace
 
@@ -21,7 +21,7 @@ GdiTextMeasure::GdiTextMeasure(HDC dc, double unit) : dc_(dc), unit_(unit) {
 
 double GdiTextMeasure::Width(std::u16string_view run) const {
     SIZE size{};
-    if (run.empty() || !::GetTextExtentPoint32W(dc_, Wide(run), Length(run), &size)) return 0;
+    if (run.empty() || !::GetTextExtentPoint32W(dc_, WideRun(run), Length(run), &size)) return 0;
     return size.cx * unit_;
 }
 
@@ -32,7 +32,7 @@ size_t GdiTextMeasure::Fit(std::u16string_view run, double width) const {
     INT fit = 0;
     SIZE size{};
     const int limit = pixels > INT_MAX ? INT_MAX : int(pixels);
-    if (!::GetTextExtentExPointW(dc_, Wide(run), Length(run), limit, &fit, nullptr, &size)) return 0;
+    if (!::GetTextExtentExPointW(dc_, WideRun(run), Length(run), limit, &fit, nullptr, &size)) return 0;
     return size_t(std::clamp<INT>(fit, 0, Length(run)));
 }
 
