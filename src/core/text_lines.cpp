@@ -92,6 +92,35 @@ bool ContinuesCharacter(char16_t c) {
            (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F);
 }
 
+namespace {
+
+bool InRange(char16_t c, char16_t low, char16_t high) { return c >= low && c <= high; }
+
+bool RightToLeft(char16_t c) {
+    return InRange(c, 0x0590, 0x08FF)     // Hebrew, Arabic, Syriac, Thaana, N'Ko and their supplements
+           || InRange(c, 0xFB1D, 0xFDFF)  // Hebrew and Arabic presentation forms
+           || InRange(c, 0xFE70, 0xFEFF);
+}
+
+// Letters of the left-to-right scripts; digits, punctuation and symbols take
+// no side.
+bool LeftToRight(char16_t c) {
+    return InRange(c, u'A', u'Z') || InRange(c, u'a', u'z') ||
+           (InRange(c, 0x00C0, 0x024F) && c != 0x00D7 && c != 0x00F7) || InRange(c, 0x0370, 0x058F) ||
+           InRange(c, 0x0900, 0x1FFF) || InRange(c, 0x3040, 0xD7AF) || InRange(c, 0xF900, 0xFAFF);
+}
+
+}  // namespace
+
+bool StartsRightToLeft(std::u16string_view text) {
+    const size_t end = std::min(text.size(), kMaxLineUnits);
+    for (size_t i = 0; i < end; ++i) {
+        if (RightToLeft(text[i])) return true;
+        if (LeftToRight(text[i])) return false;
+    }
+    return false;
+}
+
 BrokenText BreakLines(std::u16string_view text, double width, size_t maxLines, const TextMeasure& measure) {
     BrokenText broken;
     size_t pos = 0;

@@ -45,6 +45,11 @@ struct BrokenText {
 // surrogate pair, a combining mark, a joiner or a variation selector.
 bool ContinuesCharacter(char16_t c);
 
+// Whether the text reads from right to left: its first strongly directed
+// character (looked for in its first kMaxLineUnits units) is Hebrew, Arabic
+// or of another right-to-left script.
+bool StartsRightToLeft(std::u16string_view text);
+
 // Breaks text into at most maxLines lines of at most width each. When text
 // is left over, the last line is shortened to leave room for "…" and marked.
 BrokenText BreakLines(std::u16string_view text, double width, size_t maxLines, const TextMeasure& measure);

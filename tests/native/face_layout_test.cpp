@@ -70,6 +70,23 @@ TEST(TextLines, HugeAndMarkOnlyTextsTakeBoundedLines) {
     EXPECT_TRUE(m.cut);
 }
 
+TEST(TextLines, TheFirstStronglyDirectedCharacterGivesTheReadingOrder) {
+    struct Case {
+        std::u16string text;
+        bool rightToLeft;
+    } cases[] = {
+        {u"", false},
+        {u"Hello", false},
+        {u"שלום", true},                 // Hebrew
+        {u"مرحبا", true},           // Arabic
+        {u"12: שלום", true},             // digits and punctuation take no side
+        {u"Re: שלום", false},            // the first letter is Latin
+        {u"你好 שלום", false},   // CJK reads left to right
+        {u"!!! ...", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StartsRightToLeft(c.text), c.rightToLeft) << c.text.size() << " units";
+}
+
 // --- the face ---------------------------------------------------------------------------
 
 struct Screen {

@@ -14,6 +14,8 @@
 #   long      a long header and body grow the popup, within a quarter of
 #             the screen's height
 #   three     three long captions widen the popup, within the screen
+#   scripts   Hebrew is right-aligned; CJK, Hebrew and symbols are drawn
+#             from fonts that have them, not as boxes
 #   tooltip   a body cut with an ellipsis shows whole in a tooltip when the
 #             pointer rests on the popup
 #   button    a real click on the second of two buttons: ButtonClicked(2),
@@ -321,6 +323,42 @@ tooltip)
     xdotool mousemove 0 0
     run close "${tool[@]}" close 60
     finish n 60
+    ;;
+scripts)
+    mkdir -p "$NUBELO_FACE_OUT"
+    # Right-to-left: the header's ink ends at its band's right edge (at 96
+    # dpi 2 + (5100 - 405) / 15 = 315 pixels in) and starts far from its left.
+    shown_face rtl "$NUBELO_FACE_OUT/right-to-left.png" --icon 3 --seconds 60 \
+        --header $'\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd' \
+        --body $'\u05d4\u05e7\u05d1\u05e6\u05d9\u05dd \u05d4\u05d5\u05e2\u05ea\u05e7\u05d5 \u05d1\u05d4\u05e6\u05dc\u05d7\u05d4'
+    read -r iw ix < <(convert "$NUBELO_FACE_OUT/right-to-left.png" -crop "262x22+58+4" +repage -fuzz 20% -trim \
+        -format '%w %X\n' info:)
+    left=$((58 + ${ix#+})) right=$((58 + ${ix#+} + iw))
+    echo "# the Hebrew header's ink: $left to $right"
+    ((right >= 305 && right <= 316 && left > 150)) ||
+        fail "the Hebrew header is drawn from $left to $right, not right-aligned at 315"
+    echo "ok - a header in Hebrew is right-aligned"
+    echo "ok - its picture is $NUBELO_FACE_OUT/right-to-left.png"
+    # Characters the face font lacks: the same ones in another order draw
+    # other pixels, where boxes for missing glyphs would all look the same.
+    body_area() { convert "$1" -crop "264x16+58+36" +repage "$2"; }
+    for pair in $'\u4e00\u4e8c\u4e09\u56db|\u56db\u4e09\u4e8c\u4e00|CJK' \
+        $'\u05d0\u05d1\u05d2\u05d3|\u05d3\u05d2\u05d1\u05d0|Hebrew' \
+        $'\u2602\u2605\u265e\u263a|\u263a\u265e\u2605\u2602|symbols'; do
+        IFS='|' read -r one other what <<<"$pair"
+        shown_face one "$WORK/one.png" --seconds 60 --header "Script" --body "$one"
+        shown_face other "$WORK/other.png" --seconds 60 --header "Script" --body "$other"
+        body_area "$WORK/one.png" "$WORK/one-body.png"
+        body_area "$WORK/other.png" "$WORK/other-body.png"
+        differ=$(compare -metric AE "$WORK/one-body.png" "$WORK/other-body.png" null: 2>&1 || true)
+        ink=$(convert "$WORK/one-body.png" -fuzz 10% -fill black +opaque white -negate \
+            -format '%[fx:int(mean*w*h+0.5)]' info:)
+        echo "# $what: $ink pixels of ink, $differ pixels differ between the two orders"
+        [[ $differ =~ ^[0-9]+$ ]] && ((differ > 20 && ink > 20)) ||
+            fail "$what: drawn as the same shapes in either order ($differ pixels differ): boxes, not glyphs"
+        cp "$WORK/one.png" "$NUBELO_FACE_OUT/script-$(tr ' ' - <<<"$what").png"
+        echo "ok - $what: drawn from a font that has them"
+    done
     ;;
 *)
     fail "unknown case $1"

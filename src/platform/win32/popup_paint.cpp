@@ -53,7 +53,8 @@ void DrawLabel(HDC dc, const RECT& r, const ControlState& label, HFONT font) {
 
 // A label of a fitted face: its text as it is, broken into the lines that
 // fit its width, as many whole lines as its height holds, the last one that
-// shows ending in "…" when text is left over.
+// shows ending in "…" when text is left over. font is the face's, or the
+// fallback that has the characters the face lacks.
 void DrawFittedLabel(HDC dc, const RECT& r, const ControlState& label, HFONT font) {
     if (label.text.empty() || r.right <= r.left || r.bottom <= r.top) return;
     ScopedSavedDc saved(dc);
@@ -61,7 +62,12 @@ void DrawFittedLabel(HDC dc, const RECT& r, const ControlState& label, HFONT fon
     if (font) ::SelectObject(dc, font);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, label.colour);
-    ::SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+    // A text that starts in a right-to-left script is right-aligned and read
+    // from right to left; the system orders each line's runs.
+    const bool rightToLeft = StartsRightToLeft(label.text);
+    ::SetTextAlign(dc, (rightToLeft ? TA_RIGHT | TA_RTLREADING : TA_LEFT) | TA_TOP | TA_NOUPDATECP);
+    const UINT options = rightToLeft ? ETO_RTLREADING : 0;
+    const int x = rightToLeft ? r.right : r.left;
     const GdiTextMeasure measure(dc, 1.0);
     const int line = measure.LinePixels();
     if (line <= 0) return;
@@ -70,7 +76,7 @@ void DrawFittedLabel(HDC dc, const RECT& r, const ControlState& label, HFONT fon
     int top = r.top;
     for (const TextLine& l : broken.lines) {
         const std::u16string shown = LineText(label.text, l);
-        ::ExtTextOutW(dc, r.left, top, 0, nullptr, WideRun(shown), UINT(shown.size()), nullptr);
+        ::ExtTextOutW(dc, x, top, options, nullptr, WideRun(shown), UINT(shown.size()), nullptr);
         top += line;
     }
 }
@@ -114,9 +120,8 @@ void DrawBar(HDC dc, const RECT& r, const ControlState& bar) {
 void DrawPanelControl(HDC dc, Control c, const ControlState& state, const RECT& r, const PaintStyle& style) {
     if (!state.visible) return;
     if (IsLabel(c)) {
-        HFONT font = c == Control::Header ? style.headerFont : style.bodyFont;
-        if (style.fitted) DrawFittedLabel(dc, r, state, font);
-        else DrawLabel(dc, r, state, font);
+        if (style.fitted) DrawFittedLabel(dc, r, state, c == Control::Header ? style.headerText : style.bodyText);
+        else DrawLabel(dc, r, state, c == Control::Header ? style.headerFont : style.bodyFont);
     } else if (IsButton(c) || (style.fitted && c == Control::Ok)) {
         DrawButton(dc, r, state, style.bodyFont, style.pressed == c);
     } else if (c == Control::Progress) {

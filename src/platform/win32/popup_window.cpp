@@ -43,9 +43,11 @@ bool EnsureWindowClass(WNDPROC proc) {
 size_t TimerIndex(TimerId t) { return static_cast<size_t>(t); }
 UINT_PTR TimerEventId(TimerId t) { return UINT_PTR(TimerIndex(t) + 1); }
 
+// 8.25 points at the screen's resolution.
+int FaceHeight() { return -int(std::lround(8.25 * ScreenPixelsPerInch() / 72.0)); }
+
 unique_hfont MakeTahoma(bool bold) {
-    // 8.25 points at the screen's resolution.
-    const int height = -int(std::lround(8.25 * ScreenPixelsPerInch() / 72.0));
+    const int height = FaceHeight();
     return unique_hfont(::CreateFontW(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                       DEFAULT_PITCH | FF_SWISS, L"Tahoma"));
@@ -76,7 +78,10 @@ Win32PopupWindow* Win32PopupWindow::Create(std::shared_ptr<PopupEvents> events) 
 }
 
 Win32PopupWindow::Win32PopupWindow(std::shared_ptr<PopupEvents> events)
-    : events_(std::move(events)), backColor_(design::kBackColor) {
+    : events_(std::move(events)),
+      backColor_(design::kBackColor),
+      headerFallback_(FaceHeight(), true),
+      bodyFallback_(FaceHeight(), false) {
     headerFont_ = MakeTahoma(true);
     bodyFont_ = MakeTahoma(false);
     backgroundPicture_ = LoadArtwork(NUBELO_ICON_BACKGROUND);
@@ -253,10 +258,20 @@ void Win32PopupWindow::SetFittedText() {
     Invalidate();
 }
 
+HFONT Win32PopupWindow::TextFont(Control label) {
+    if (label == Control::Header) return headerFallback_.For(headerFont_.get(), controls_[label].text);
+    if (label == Control::Body) return bodyFallback_.For(bodyFont_.get(), controls_[label].text);
+    return bodyFont_.get();  // the captions
+}
+
 const TextMeasure* Win32PopupWindow::TextMeasureOf(Control control) {
-    std::unique_ptr<FontTextMeasure>& measure = control == Control::Header ? headerMeasure_ : bodyMeasure_;
-    if (!measure) measure = std::make_unique<FontTextMeasure>(control == Control::Header ? headerFont_.get() : bodyFont_.get());
-    return measure->Measure();
+    LabelMeasure& m = control == Control::Header ? headerMeasure_ : bodyMeasure_;
+    const HFONT font = control == Control::Header || control == Control::Body ? TextFont(control) : bodyFont_.get();
+    if (!m.measure || m.font != font) {
+        m.measure = std::make_unique<FontTextMeasure>(font);
+        m.font = font;
+    }
+    return m.measure->Measure();
 }
 
 void Win32PopupWindow::SetLabelColor(Control label, uint32_t colour) {
@@ -396,8 +411,11 @@ void Win32PopupWindow::Invalidate() {
 void Win32PopupWindow::Paint() {
     PaintScope paint(hwnd_);
     if (!paint.dc()) return;
-    const PaintStyle style{backColor_, backgroundPicture_.get(), headerFont_.get(), bodyFont_.get(), pressed_,
-                           fittedText_};
+    PaintStyle style{backColor_, backgroundPicture_.get(), headerFont_.get(), bodyFont_.get(), pressed_, fittedText_};
+    if (fittedText_) {
+        style.headerText = TextFont(Control::Header);
+        style.bodyText = TextFont(Control::Body);
+    }
     canvas_.Paint(paint.dc(), hwnd_, paint.area(), style, controls_);
 }
 

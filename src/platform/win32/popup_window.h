@@ -21,6 +21,7 @@
 #include "platform/desktop.h"
 #include "platform/long_timer.h"
 #include "platform/win32/module_ref.h"
+#include "platform/win32/fallback_fonts.h"
 #include "platform/win32/popup_accessible.h"
 #include "platform/win32/popup_controls.h"
 #include "platform/win32/popup_paint.h"
@@ -134,7 +135,14 @@ private:
     unique_hfont headerFont_;
     unique_hfont bodyFont_;
     bool fittedText_ = false;
-    std::unique_ptr<FontTextMeasure> headerMeasure_, bodyMeasure_;  // made when first asked for
+    // A fitted label's font: the face's, or a fallback for characters it lacks.
+    FallbackFonts headerFallback_, bodyFallback_;
+    HFONT TextFont(Control label);
+    struct LabelMeasure {
+        HFONT font = nullptr;
+        std::unique_ptr<FontTextMeasure> measure;
+    };
+    LabelMeasure headerMeasure_, bodyMeasure_;  // made when first asked for, again for another font
     PopupTooltip tooltip_;  // a fitted popup's, made when the pointer first comes
     std::map<std::string, PictureRef> stockPictures_;
     std::optional<Control> pressed_;
