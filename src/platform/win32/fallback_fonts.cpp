@@ -33,7 +33,7 @@ bool LowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 }  // namespace
 
 FallbackFonts::FallbackFonts(int height, bool bold)
-    : height_(height), bold_(bold), dc_(::CreateCompatibleDC(nullptr)) {
+    : height_(height), bold_(bold) {
     candidates_.reserve(std::size(kFallbackFaces));
     for (const Face& face : kFallbackFaces) {
         Candidate& c = candidates_.emplace_back();
@@ -42,8 +42,13 @@ FallbackFonts::FallbackFonts(int height, bool bold)
     }
 }
 
+HDC FallbackFonts::Dc() {
+    if (!dc_) dc_.reset(::CreateCompatibleDC(nullptr));  // only once a fitted label asks
+    return dc_.get();
+}
+
 size_t FallbackFonts::Missing(HFONT font, bool symbols, std::u16string_view text) {
-    if (!dc_ || !font) return text.size();
+    if (!Dc() || !font) return text.size();
     text = text.substr(0, std::min(text.size(), kMaxLineUnits));
     ScopedSelect selected(dc_.get(), font);
     std::vector<WORD> glyphs(text.size());
@@ -68,7 +73,7 @@ bool FallbackFonts::Present(Candidate& c) {
     c.font.reset(::CreateFontW(height_, 0, 0, 0, bold_ ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
                                c.name));
-    if (!c.font || !dc_) return false;
+    if (!c.font || !Dc()) return false;
     ScopedSelect selected(dc_.get(), c.font.get());
     wchar_t face[LF_FACESIZE] = {};
     ::GetTextFaceW(dc_.get(), LF_FACESIZE, face);

@@ -36,6 +36,7 @@ private:
     // How many of the text's characters the font lacks.
     size_t Missing(HFONT font, bool symbols, std::u16string_view text);
     bool Present(Candidate& candidate);
+    HDC Dc();
 
     int height_;
     bool bold_;
