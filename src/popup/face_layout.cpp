@@ -8,18 +8,12 @@
 namespace nubelo {
 namespace {
 
-// The plain layout's margins, which a face that fits keeps.
-constexpr double kPanelShrink = 60;
-constexpr double kTextLeftWithIcon = 840;
-constexpr double kTextLeftNoIcon = 30;
 constexpr double kHeaderTop = 30;
-constexpr double kHeaderMinHeight = 360;
-constexpr double kHeaderToBody = 90;            // from the header's strip to the body's
-// The header ends 75 twips short of the close image (330 from the panel's
-// right edge), with or without the icon column.
-constexpr double kHeaderEndFromRight = 405;
-constexpr double kBodyShrinkWithIcon = 1130;
-constexpr double kBodyShrinkNoIcon = 75;
+constexpr double kHeaderMinHeight = kHeaderHeight;  // one line, or two when they need more
+constexpr double kHeaderToBody = 90;                // from the header's strip to the body's
+// The header ends 75 twips short of the close image, with or without the
+// icon column.
+constexpr double kHeaderEndFromRight = kExitFromRight + 75;
 constexpr double kBodyAboveBottom = 135;  // from the panel's lower edge, with no row
 constexpr double kCaptionRoom = 30;       // above and below a caption's line in its button
 

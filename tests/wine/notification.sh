@@ -17,7 +17,7 @@
 #   scripts   Hebrew is right-aligned; CJK, Hebrew and symbols are drawn
 #             from fonts that have them, not as boxes
 #   tooltip   a body cut with an ellipsis shows whole in a tooltip when the
-#             pointer rests on the popup
+#             pointer rests on the popup, a cut caption over its button
 #   button    a real click on the second of two buttons: ButtonClicked(2),
 #             then Closed("BUTTON2"), and the result BUTTON2
 #   evicted   four newer popups of other processes evict it: EVICTED
@@ -323,6 +323,35 @@ tooltip)
     xdotool mousemove 0 0
     run close "${tool[@]}" close 60
     finish n 60
+    # A caption cut with "…" on its button shows whole in a tooltip over it:
+    # a tooltip of its own, a few lines high, not the body's.
+    caption=""
+    for i in $(seq 1 8); do caption+="Caption $i "; done
+    start c "${host[@]}" --header "Caption" --body "$body" --button "$caption"
+    wait_line c 'EVENT Shown' 60
+    wait_line c 'WINDOW .*' 30
+    window c
+    before=$(outside)
+    run point "${tool[@]}" button-point 60 1 1
+    read -r bx by < <(tr -d '\r' <"$WORK/point")
+    xdotool mousemove "$bx" "$by"
+    sleep 0.2
+    xdotool mousemove $((bx + 2)) $((by + 1))
+    tip=0
+    for ((i = 0; i < 50; i++)); do
+        tip=$(($(outside) - before))
+        ((tip > 300)) && break
+        sleep 0.2
+    done
+    ((tip > 300)) || fail "no tooltip showed over the cut caption ($tip pixels changed outside the popup)"
+    high=$(convert "$WORK/shot.png" -alpha off -fill black -draw "rectangle $X,$Y $((X + W - 1)),$((Y + H - 1))" \
+        -trim -format '%h' info:)
+    echo "# the caption's tooltip: $tip pixels, $high rows"
+    ((high < 80)) || fail "the tooltip over the button is $high rows high: the body's, not the caption's"
+    echo "ok - a cut caption shows whole in a tooltip over its button"
+    xdotool mousemove 0 0
+    run close_c "${tool[@]}" close 60
+    finish c 60
     ;;
 scripts)
     mkdir -p "$NUBELO_FACE_OUT"

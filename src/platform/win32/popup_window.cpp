@@ -250,6 +250,7 @@ void Win32PopupWindow::SetControlRect(Control control, const TwipsRect& rect) {
         return;
     }
     controls_[control].rect = rect;
+    if (tooltip_.Made() && (IsButton(control) || control == Control::Panel)) tooltip_.Update(Tooltip());
     Invalidate();
 }
 
@@ -259,7 +260,9 @@ void Win32PopupWindow::SetControlVisible(Control control, bool visible) {
         else if (hwnd_) ::ShowWindow(hwnd_, SW_HIDE);
         return;
     }
+    const bool changed = controls_[control].visible != visible;
     controls_[control].visible = visible;
+    if (changed && tooltip_.Made() && IsButton(control)) tooltip_.Update(Tooltip());
     Invalidate();
 }
 
@@ -267,13 +270,21 @@ void Win32PopupWindow::SetLabelText(Control label, const std::u16string& text) {
     // The OK image takes a caption too: a fitted face draws it as a push button.
     if (!IsLabel(label) && !IsButton(label) && label != Control::Ok) return;
     controls_[label].text = text;
-    if (IsLabel(label)) tooltip_.Update(TooltipText(controls_[Control::Header].text, controls_[Control::Body].text));
+    if (tooltip_.Made()) tooltip_.Update(Tooltip());
     Invalidate();
 }
 
 void Win32PopupWindow::SetFittedText() {
     fittedText_ = true;
     Invalidate();
+}
+
+// The popup's whole text, and each shown button's caption over it.
+TooltipContent Win32PopupWindow::Tooltip() const {
+    TooltipContent content{TooltipText(controls_[Control::Header].text, controls_[Control::Body].text), {}};
+    for (Control b : kButtonControls)
+        if (controls_[b].visible) content.buttons.push_back({controls_.PixelRect(b), controls_[b].text});
+    return content;
 }
 
 HFONT Win32PopupWindow::TextFont(Control label) {
@@ -499,8 +510,7 @@ LRESULT Win32PopupWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_MOUSEMOVE: {
         // Every move is heard: over the close image the popup sets the hand,
         // anywhere a notification that pauses on hover stops its countdown.
-        if (fittedText_ && !tooltip_.Made())
-            tooltip_.Show(hwnd_, TooltipText(controls_[Control::Header].text, controls_[Control::Body].text));
+        if (fittedText_ && !tooltip_.Made()) tooltip_.Show(hwnd_, Tooltip());
         const Control over = controls_.HitTest({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         Raise([over](PopupEvents& e) { e.OnPointerMove(over); });
         return 0;

@@ -144,6 +144,7 @@ private:
     // A fitted label's font: the face's, or a fallback for characters it lacks.
     FallbackFonts headerFallback_, bodyFallback_;
     HFONT TextFont(Control label);
+    TooltipContent Tooltip() const;
     struct LabelMeasure {
         HFONT font = nullptr;
         std::unique_ptr<FontTextMeasure> measure;
