@@ -143,7 +143,10 @@ void ThreadDesktop::MoveWindow(WindowHandle h, int x, int y, int width, int heig
         ++thread_.Counters().movesUnchanged;
     } else {
         ++thread_.Counters().movesChanged;
-        OnOwnersTurn(*r, [next](World::Record& moved) { moved.rect = next; });
+        OnOwnersTurn(*r, [this, next](World::Record& moved) {
+            moved.rect = next;
+            world_.WindowChangedUnderPointer(moved.handle);
+        });
     }
 }
 
