@@ -117,6 +117,7 @@ private:
     PopupAnnouncer announcer_;
     bool slidIn_ = false;          // the first slide-in has ended
     bool hasExtras_ = false;       // it has shown buttons or a bar
+    bool laidOutBar_ = false;      // the last layout made room for a bar
     PictureRef designIcon_;        // the icon image's picture before the load
     // Pause on hover: the countdown's end on the monotonic clock while it
     // runs, what was left of it while the pointer holds it.

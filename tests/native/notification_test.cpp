@@ -344,6 +344,26 @@ TEST_F(NotificationTest, AnUpdateWhileShownRedrawsInPlace_SameWindowTitleAndSlot
     EXPECT_EQ(p->ControlOf(Control::Body).rect.height, bodyHeight) << "without the bar the body has its area back";
 }
 
+// A bar's new value is only drawn: the controls stay where they are, and the
+// layout runs again only when the bar comes or goes.
+TEST_F(NotificationTest, AProgressUpdateLaysNothingOutUnlessTheBarComesOrGoes) {
+    auto n = Make(a);
+    ASSERT_TRUE(Show(a, n));
+    ASSERT_TRUE(SlidIn(n));
+    sim::SimPopupWindow* p = Newest(a);
+    a.Run([&] { n->SetProgress(10); });
+    ASSERT_TRUE(p->ControlOf(Control::Progress).visible);
+    const int writes = p->ControlRectWrites();
+    const TwipsRect body = p->ControlOf(Control::Body).rect;
+    for (int value = 11; value <= 60; ++value) a.Run([&] { n->SetProgress(value); });
+    EXPECT_EQ(p->ControlOf(Control::Progress).value, 60);
+    EXPECT_EQ(p->ControlRectWrites(), writes) << "fifty new values, and no layout pass";
+    EXPECT_EQ(p->ControlOf(Control::Body).rect, body);
+    a.Run([&] { n->SetProgress(-1); });
+    EXPECT_GT(p->ControlRectWrites(), writes) << "the bar that goes gives the body its area back";
+    EXPECT_FALSE(p->ControlOf(Control::Progress).visible);
+}
+
 // --- pause on hover -------------------------------------------------------------------
 
 TEST_F(NotificationTest, PauseOnHover_TheCountdownStandsStillUnderThePointer) {
