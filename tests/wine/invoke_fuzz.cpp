@@ -452,7 +452,8 @@ void OneInvoke(Maker& m, IDispatch* d, const char* cls, const std::vector<Member
     SysFreeString(exception.bstrHelpFile);
 }
 
-// GetIDsOfNames with names that exist, do not exist, are empty or huge.
+// GetIDsOfNames with names that exist, do not exist, are empty or huge, in
+// arrays that are there or NULL, for the default interface or another.
 void OneNames(Maker& m, IDispatch* d, const char* cls, int index, Tally& tally) {
     Arguments a;
     const UINT count = m.Chance(10) ? 0 : 1 + m.Below(4);
@@ -463,12 +464,19 @@ void OneNames(Maker& m, IDispatch* d, const char* cls, int index, Tally& tally) 
     for (UINT i = 0; i < count; ++i)
         names.push_back(m.Chance(60) ? const_cast<LPOLESTR>(kKnown[m.Below(10)]) : a.Text(m.AnyText()));
     std::vector<DISPID> ids(count + 1, 0x5A5A5A5A);
-    std::snprintf(g_current, sizeof g_current, "%s call %d: GetIDsOfNames(%u names)", cls, index, count);
+    const bool nullNames = m.Chance(8), nullIds = m.Chance(8);
+    const IID iid = m.Chance(5) ? IID_IDispatch : IID_NULL;
+    std::snprintf(g_current, sizeof g_current, "%s call %d: GetIDsOfNames(%u names%s%s%s)", cls, index, count,
+                  nullNames ? ", names NULL" : "", nullIds ? ", ids NULL" : "",
+                  iid == IID_NULL ? "" : ", riid not IID_NULL");
     g_callStartedMs = LONG(GetTickCount()) | 1;
-    d->GetIDsOfNames(IID_NULL, names.data(), count, LOCALE_USER_DEFAULT, ids.data());
+    const HRESULT hr = d->GetIDsOfNames(iid, nullNames ? nullptr : names.data(), count, LOCALE_USER_DEFAULT,
+                                        nullIds ? nullptr : ids.data());
     g_callStartedMs = 0;
     ++tally.namesCalls;
     if (ids[count] != 0x5A5A5A5A) Fail("an id was written past the array");
+    if (count > 0 && (nullNames || nullIds) && hr != E_INVALIDARG && hr != E_POINTER)
+        Fail("NULL arrays with a count give " + host::HrText(hr) + ", not E_INVALIDARG or E_POINTER");
 }
 
 // ------------------------------------------------------------ the run
