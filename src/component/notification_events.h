@@ -5,7 +5,9 @@
 // holds it until it has delivered Closed, so sinks advised on an object that
 // its host has already released still hear how the notification ended. The
 // source counts as one of the module's objects, which keeps the DLL loaded
-// while it may still call a sink.
+// while it may still call a sink. A connection lasts until its Unadvise, or
+// until the source goes with the object and the engine; no event is raised
+// after Closed.
 #pragma once
 
 #include <windows.h>

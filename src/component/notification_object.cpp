@@ -10,6 +10,7 @@
 #include "component/automation_values.h"
 #include "component/com_guard.h"
 #include "component/module.h"
+#include "component/notification_argument_help.h"
 #include "component/notification_events.h"
 #include "component/thread_state_slot.h"
 #include "component/type_library.h"
@@ -79,7 +80,9 @@ std::u16string AddButtonFailure(Notification::AddButtonError error, HRESULT* hr)
 NotificationObject::NotificationObject(ComPtr<ITypeInfo> typeInfo,
                                        std::shared_ptr<Notification> engine,
                                        std::shared_ptr<NotificationEventSource> events)
-    : TypeInfoDispatch(std::move(typeInfo)), engine_(std::move(engine)), events_(std::move(events)) {
+    : TypeInfoDispatch(std::move(typeInfo), NotificationArgumentHelp()),
+      engine_(std::move(engine)),
+      events_(std::move(events)) {
     ObjectCreated();
     events_->SetOwner(static_cast<INotification*>(this));
 }
