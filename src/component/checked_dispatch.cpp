@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "component/automation_values.h"
 #include "component/com_guard.h"
-#include "component/com_ptr.h"
+#include "platform/win32/automation_values.h"
+#include "platform/win32/com_ptr.h"
 
 namespace nubelo::component {
 namespace {
@@ -21,39 +21,6 @@ namespace {
 struct ArgumentFailure {
     HRESULT hr;
     UINT index;  // in the caller's rgvarg
-};
-
-class FuncDescHold {
-public:
-    FuncDescHold(ITypeInfo* typeInfo, FUNCDESC* desc) noexcept : typeInfo_(typeInfo), desc_(desc) {}
-    ~FuncDescHold() {
-        if (desc_) typeInfo_->ReleaseFuncDesc(desc_);
-    }
-    FuncDescHold(const FuncDescHold&) = delete;
-    FuncDescHold& operator=(const FuncDescHold&) = delete;
-    const FUNCDESC* get() const noexcept { return desc_; }
-    FUNCDESC* release() noexcept { return std::exchange(desc_, nullptr); }
-
-private:
-    ITypeInfo* typeInfo_;
-    FUNCDESC* desc_;
-};
-
-class TypeAttrHold {
-public:
-    explicit TypeAttrHold(ITypeInfo* typeInfo) noexcept : typeInfo_(typeInfo) {
-        if (FAILED(typeInfo->GetTypeAttr(&attr_))) attr_ = nullptr;
-    }
-    ~TypeAttrHold() {
-        if (attr_) typeInfo_->ReleaseTypeAttr(attr_);
-    }
-    TypeAttrHold(const TypeAttrHold&) = delete;
-    TypeAttrHold& operator=(const TypeAttrHold&) = delete;
-    const TYPEATTR* get() const noexcept { return attr_; }
-
-private:
-    ITypeInfo* typeInfo_;
-    TYPEATTR* attr_ = nullptr;
 };
 
 bool IsPut(INVOKEKIND kind) { return kind == INVOKE_PROPERTYPUT || kind == INVOKE_PROPERTYPUTREF; }
@@ -70,14 +37,13 @@ bool Answers(INVOKEKIND kind, WORD flags) {
 
 // The member's description, which the caller releases.
 HRESULT FindMember(ITypeInfo* typeInfo, DISPID id, WORD flags, FUNCDESC** found) {
-    const TypeAttrHold attr(typeInfo);
-    if (!attr.get()) return E_UNEXPECTED;
-    for (UINT i = 0; i < attr.get()->cFuncs; ++i) {
-        FUNCDESC* desc = nullptr;
-        if (FAILED(typeInfo->GetFuncDesc(i, &desc))) continue;
-        FuncDescHold hold(typeInfo, desc);
+    win32::TypeAttributes attr(typeInfo);
+    if (FAILED(typeInfo->GetTypeAttr(attr.put())) || !attr) return E_UNEXPECTED;
+    for (UINT i = 0; i < attr->cFuncs; ++i) {
+        win32::FunctionDescription desc(typeInfo);
+        if (FAILED(typeInfo->GetFuncDesc(i, desc.put())) || !desc) continue;
         if (desc->memid == id && Answers(desc->invkind, flags)) {
-            *found = hold.release();
+            *found = desc.release();
             return S_OK;
         }
     }
@@ -92,16 +58,16 @@ HRESULT ResolveType(ITypeInfo* typeInfo, const TYPEDESC& desc, VARTYPE* vt, int 
         *vt = desc.vt;
         return S_OK;
     }
-    ComPtr<ITypeInfo> named;
+    win32::ComPtr<ITypeInfo> named;
     if (depth > 8 || FAILED(typeInfo->GetRefTypeInfo(desc.hreftype, named.put()))) return DISP_E_BADVARTYPE;
-    const TypeAttrHold attr(named.get());
-    if (!attr.get()) return DISP_E_BADVARTYPE;
-    switch (attr.get()->typekind) {
+    win32::TypeAttributes attr(named.get());
+    if (FAILED(named->GetTypeAttr(attr.put())) || !attr) return DISP_E_BADVARTYPE;
+    switch (attr->typekind) {
     case TKIND_ENUM:
         *vt = VT_I4;
         return S_OK;
     case TKIND_ALIAS:
-        return ResolveType(named.get(), attr.get()->tdescAlias, vt, depth + 1);
+        return ResolveType(named.get(), attr->tdescAlias, vt, depth + 1);
     case TKIND_DISPATCH:
         *vt = VT_DISPATCH;
         return S_OK;
@@ -176,15 +142,15 @@ bool IsMissing(const VARIANT& v) { return V_VT(&v) == VT_ERROR && V_ERROR(&v) ==
 // One parameter's local: the converted value it owns, and the descriptor of
 // it that goes to the member (the value itself, or a reference to it).
 struct Local {
-    Variant value;
+    win32::Variant value;
     VARIANT passed{};
     UINT callerIndex = 0;
 };
 
-HRESULT ConvertArgument(const VARIANT& argument, const ParameterType& type, Variant* local) {
+HRESULT ConvertArgument(const VARIANT& argument, const ParameterType& type, win32::Variant* local) {
     const VARIANT* value = Referenced(&argument);
     if (!value) return DISP_E_TYPEMISMATCH;
-    Variant copy;
+    win32::Variant copy;
     const HRESULT copied = VariantCopyInd(copy.get(), const_cast<VARIANT*>(value));  // only read
     if (copied == E_OUTOFMEMORY) return copied;
     if (FAILED(copied) || !Convertible(*copy.get(), type.base)) return DISP_E_TYPEMISMATCH;
@@ -349,7 +315,7 @@ HRESULT Call::Invoke(void* object, VARIANT* result, EXCEPINFO* exception, UINT* 
     // The member writes into locals: its result reaches the caller only when
     // it succeeds, its exception only as DISP_E_EXCEPTION. A caller that
     // passed no EXCEPINFO is told the member's own failure instead.
-    Variant answer;
+    win32::Variant answer;
     EXCEPINFO raised{};
     UINT failedAt = 0;
     HRESULT hr = typeInfo_->Invoke(object, desc_.memid, WORD(desc_.invkind), &fresh, answer.get(), &raised,
@@ -384,7 +350,7 @@ HRESULT Explained(HRESULT failure, DISPID id, const ArgumentHelp* help, EXCEPINF
     EXCEPINFO told{};
     told.scode = failure == DISP_E_OVERFLOW ? CTL_E_OVERFLOW : CTL_E_TYPEMISMATCH;
     told.bstrSource = ::SysAllocString(help->source);
-    told.bstrDescription = Bstr::Copy(description).release();
+    told.bstrDescription = win32::Bstr::Copy(description).release();
     *exception = told;
     return DISP_E_EXCEPTION;
 }
@@ -408,7 +374,7 @@ HRESULT CheckedInvoke(ITypeInfo* typeInfo, void* object, DISPID id, WORD flags, 
         return Guarded([&] {
             FUNCDESC* desc = nullptr;
             NUBELO_RETURN_IF_FAILED(FindMember(typeInfo, id, flags, &desc));
-            const FuncDescHold member(typeInfo, desc);
+            const win32::FunctionDescription member(typeInfo, desc);
             Call call(typeInfo, *member.get(), *params);
             if (const HRESULT prepared = call.Prepare(argumentError); FAILED(prepared))
                 return Explained(prepared, id, help, exception);

@@ -1,28 +1,14 @@
 #include "component/class_factory.h"
 
-#include <iterator>
 #include <new>
 
 #include "component/com_guard.h"
-#include "component/display.h"
+#include "component/creatable_classes.h"
 #include "component/module.h"
-#include "component/notification_object.h"
 #include "component/single_interface.h"
-#include "nubelo.h"
-#include "nubelo_notification.h"
 
 namespace nubelo::component {
 namespace {
-
-struct CreatableClass {
-    const CLSID* clsid;
-    HRESULT (*create)(REFIID iid, void** result);
-};
-
-const CreatableClass kClasses[] = {
-    {&CLSID_Display, &Display::Create},
-    {&CLSID_Notification, &NotificationObject::Create},
-};
 
 class ClassFactory final : public SingleInterface<IClassFactory> {
 public:
@@ -48,7 +34,7 @@ private:
 HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** result) {
     if (!result) return E_POINTER;
     *result = nullptr;
-    for (const CreatableClass& entry : kClasses) {
+    for (const CreatableClass& entry : CreatableClasses()) {
         if (*entry.clsid != clsid) continue;
         auto* factory = new (std::nothrow) ClassFactory(entry);
         if (!factory) return E_OUTOFMEMORY;

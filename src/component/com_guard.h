@@ -7,6 +7,8 @@
 #include <new>
 #include <string>
 
+#include "platform/win32/com_result.h"
+
 namespace nubelo::component {
 
 template <class Body>
@@ -19,12 +21,6 @@ HRESULT Guarded(Body&& body) noexcept {
         return E_UNEXPECTED;
     }
 }
-
-#define NUBELO_RETURN_IF_FAILED(expr)          \
-    do {                                       \
-        const HRESULT hr_checked_ = (expr);    \
-        if (FAILED(hr_checked_)) return hr_checked_; \
-    } while (0)
 
 // Sets the thread's error object to description, from the given interface
 // and source (by default _Display and "Nubelo.Display"), and returns failure,

@@ -6,11 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "component/automation_values.h"
 #include "component/com_guard.h"
-#include "component/module.h"
 #include "component/thread_state_slot.h"
 #include "component/type_library.h"
+#include "platform/win32/automation_values.h"
 #include "platform/win32/win32_platform.h"
 #include "popup/show_popup.h"
 
@@ -28,13 +27,13 @@ HRESULT PutSetting(const T* value, Store store) noexcept {
 
 }  // namespace
 
-Display::Display(ComPtr<ITypeInfo> typeInfo) : TypeInfoDispatch(std::move(typeInfo)) { ObjectCreated(); }
-Display::~Display() { ObjectDestroyed(); }
+Display::Display(win32::ComPtr<ITypeInfo> typeInfo) : TypeInfoDispatch(std::move(typeInfo)) {}
+Display::~Display() = default;
 
 HRESULT Display::Create(REFIID iid, void** result) {
     if (!result) return E_POINTER;
     *result = nullptr;
-    ComPtr<ITypeInfo> typeInfo;
+    win32::ComPtr<ITypeInfo> typeInfo;
     NUBELO_RETURN_IF_FAILED(LoadDisplayTypeInfo(typeInfo.put()));
     auto* display = new Display(std::move(typeInfo));
     const HRESULT hr = display->QueryInterface(iid, result);
@@ -56,10 +55,10 @@ STDMETHODIMP Display::QueryInterface(REFIID iid, void** result) {
     return S_OK;
 }
 
-STDMETHODIMP_(ULONG) Display::AddRef() { return ++refs_; }
+STDMETHODIMP_(ULONG) Display::AddRef() { return references_.AddRef(); }
 
 STDMETHODIMP_(ULONG) Display::Release() {
-    const ULONG left = --refs_;
+    const ULONG left = references_.Release();
     if (left == 0) delete this;
     return left;
 }
@@ -69,11 +68,11 @@ STDMETHODIMP Display::put_Icon(short* value) {
 }
 
 STDMETHODIMP Display::put_Header(BSTR* value) {
-    return PutSetting(value, [](PopupRequest& r, BSTR v) { r.Header = TextOf(v); });
+    return PutSetting(value, [](PopupRequest& r, BSTR v) { r.Header = win32::TextOf(v); });
 }
 
 STDMETHODIMP Display::put_Body(BSTR* value) {
-    return PutSetting(value, [](PopupRequest& r, BSTR v) { r.Body = TextOf(v); });
+    return PutSetting(value, [](PopupRequest& r, BSTR v) { r.Body = win32::TextOf(v); });
 }
 
 STDMETHODIMP Display::put_DisplayTimeSeconds(LONG* value) {
@@ -100,7 +99,7 @@ STDMETHODIMP Display::get_ClosedBy(BSTR* value) {
     if (!value) return E_POINTER;
     *value = nullptr;
     return Guarded([&] {
-        Bstr copy = Bstr::Copy(CurrentThreadState()->ClosedBy);
+        win32::Bstr copy = win32::Bstr::Copy(CurrentThreadState()->ClosedBy);
         if (!copy) return E_OUTOFMEMORY;
         *value = copy.release();
         return S_OK;
@@ -112,7 +111,7 @@ STDMETHODIMP Display::Popup() {
     return Guarded([&] {
         // A modal popup runs a message loop inside this call, and code run
         // from it may release the host's last reference to this object.
-        const ComPtr<_Display> keepAlive = ComPtr<_Display>::Share(this);
+        const win32::ComPtr<_Display> keepAlive = win32::ComPtr<_Display>::Share(this);
         std::u16string error;
         if (ShowPopup(win32::SharedDesktop(), win32::SharedToolkit(), CurrentThreadState(), &error))
             return S_OK;

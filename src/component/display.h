@@ -7,11 +7,10 @@
 
 #include <windows.h>
 
-#include <atomic>
-
-#include "component/com_ptr.h"
 #include "component/type_info_dispatch.h"
 #include "nubelo.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/module_ref.h"
 
 namespace nubelo::component {
 
@@ -42,12 +41,12 @@ public:
     STDMETHODIMP InterfaceSupportsErrorInfo(REFIID iid) override;
 
 private:
-    explicit Display(ComPtr<ITypeInfo> typeInfo);
+    explicit Display(win32::ComPtr<ITypeInfo> typeInfo);
     ~Display();
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
 
-    std::atomic<ULONG> refs_{1};
+    win32::ObjectReferences references_;
 };
 
 }  // namespace nubelo::component

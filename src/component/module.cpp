@@ -3,14 +3,13 @@
 #include <atomic>
 #include <vector>
 
-#include "platform/win32/popup_accessible.h"
+#include "platform/win32/module_ref.h"
 #include "platform/win32/win32_platform.h"
 
 namespace nubelo::component {
 namespace {
 
-std::atomic<long> g_objects{0};
-std::atomic<long> g_locks{0};
+std::atomic<long> serverLocks{0};
 
 }  // namespace
 
@@ -26,24 +25,16 @@ std::wstring ModulePath() {
     return {};
 }
 
-void ObjectCreated() { ++g_objects; }
-void ObjectDestroyed() { --g_objects; }
-// An unlock without a lock is ignored: the count never goes below zero, where
-// a later lock would no longer keep the module loaded.
 void LockServer(bool lock) {
     if (lock) {
-        ++g_locks;
+        ++serverLocks;
         return;
     }
-    long held = g_locks.load();
-    while (held > 0 && !g_locks.compare_exchange_weak(held, held - 1)) {
+    long held = serverLocks.load();
+    while (held > 0 && !serverLocks.compare_exchange_weak(held, held - 1)) {
     }
 }
 
-bool CanUnload() {
-    return g_objects.load() == 0 && g_locks.load() == 0 && win32::LivePopupWindows() == 0 &&
-           win32::LiveAccessibleObjects() == 0 &&
-           win32::LiveThreadTimers() == 0;
-}
+bool CanUnload() { return win32::ModuleRef::Held() == 0 && serverLocks.load() == 0; }
 
 }  // namespace nubelo::component

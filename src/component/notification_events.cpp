@@ -6,11 +6,10 @@
 
 #include <new>
 
-#include "component/automation_values.h"
 #include "component/com_guard.h"
-#include "component/module.h"
 #include "component/single_interface.h"
 #include "nubelo_notification.h"
+#include "platform/win32/automation_values.h"
 
 namespace nubelo::component {
 namespace {
@@ -19,7 +18,7 @@ class ConnectionPoint final : public SingleInterface<IConnectionPoint> {
 public:
     ConnectionPoint(IConnectionPointContainer* container,
                     std::shared_ptr<NotificationEventSource> source)
-        : container_(ComPtr<IConnectionPointContainer>::Share(container)),
+        : container_(win32::ComPtr<IConnectionPointContainer>::Share(container)),
           source_(std::move(source)) {}
 
     STDMETHODIMP GetConnectionInterface(IID* iid) override {
@@ -29,7 +28,7 @@ public:
     }
     STDMETHODIMP GetConnectionPointContainer(IConnectionPointContainer** result) override {
         if (!result) return E_POINTER;
-        *result = ComPtr<IConnectionPointContainer>::Share(container_.get()).release();
+        *result = win32::ComPtr<IConnectionPointContainer>::Share(container_.get()).release();
         return S_OK;
     }
     STDMETHODIMP Advise(IUnknown* sink, DWORD* cookie) override {
@@ -43,20 +42,20 @@ public:
     }
 
 private:
-    ComPtr<IConnectionPointContainer> container_;
+    win32::ComPtr<IConnectionPointContainer> container_;
     std::shared_ptr<NotificationEventSource> source_;
 };
 
 class ConnectionPointList final : public SingleInterface<IEnumConnectionPoints> {
 public:
     ConnectionPointList(IConnectionPoint* point, ULONG position)
-        : point_(ComPtr<IConnectionPoint>::Share(point)), position_(position) {}
+        : point_(win32::ComPtr<IConnectionPoint>::Share(point)), position_(position) {}
 
     STDMETHODIMP Next(ULONG count, IConnectionPoint** points, ULONG* fetched) override {
         if (!points || (count != 1 && !fetched)) return E_POINTER;
         ULONG done = 0;
         if (count > 0 && position_ == 0) {
-            points[0] = ComPtr<IConnectionPoint>::Share(point_.get()).release();
+            points[0] = win32::ComPtr<IConnectionPoint>::Share(point_.get()).release();
             position_ = done = 1;
         }
         if (fetched) *fetched = done;
@@ -78,20 +77,17 @@ public:
     }
 
 private:
-    ComPtr<IConnectionPoint> point_;
+    win32::ComPtr<IConnectionPoint> point_;
     ULONG position_;
 };
 
 }  // namespace
 
-NotificationEventSource::NotificationEventSource() { ObjectCreated(); }
-NotificationEventSource::~NotificationEventSource() { ObjectDestroyed(); }
-
 HRESULT NotificationEventSource::Advise(IUnknown* sink, DWORD* cookie) {
     if (!cookie) return E_POINTER;
     *cookie = 0;
     if (!sink) return E_POINTER;
-    ComPtr<IDispatch> dispatch;
+    win32::ComPtr<IDispatch> dispatch;
     if (FAILED(sink->QueryInterface(DIID_NotificationEvents, reinterpret_cast<void**>(dispatch.put()))) &&
         FAILED(sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(dispatch.put()))))
         return CONNECT_E_CANNOTCONNECT;
@@ -104,7 +100,7 @@ HRESULT NotificationEventSource::Unadvise(DWORD cookie) {
     for (auto it = sinks_.begin(); it != sinks_.end(); ++it) {
         if (it->first != cookie) continue;
         // The sink goes after it has left the list: its release may call back.
-        const ComPtr<IDispatch> leaving = std::move(it->second);
+        const win32::ComPtr<IDispatch> leaving = std::move(it->second);
         sinks_.erase(it);
         return S_OK;
     }
@@ -116,7 +112,7 @@ void NotificationEventSource::Raise(DISPID id, VARIANT* arguments, UINT count) {
     // A sink may unadvise, advise or release the object from inside its
     // event: the call runs over a copy of the list, with the object held.
     const auto copy = sinks_;
-    const ComPtr<IUnknown> keepAlive = ComPtr<IUnknown>::Share(owner_);
+    const win32::ComPtr<IUnknown> keepAlive = win32::ComPtr<IUnknown>::Share(owner_);
     for (const auto& [cookie, sink] : copy) {
         DISPPARAMS params{arguments, nullptr, count, 0};
         // What a sink's handler fails with is its own business.
@@ -128,17 +124,16 @@ void NotificationEventSource::Raise(DISPID id, VARIANT* arguments, UINT count) {
 void NotificationEventSource::OnShown() { Raise(1, nullptr, 0); }
 
 void NotificationEventSource::OnButtonClicked(int32_t index) {
-    VARIANT argument;
-    VariantInit(&argument);
-    V_VT(&argument) = VT_I4;
-    V_I4(&argument) = index;
-    Raise(2, &argument, 1);
+    win32::Variant argument;
+    V_VT(argument.get()) = VT_I4;
+    V_I4(argument.get()) = index;
+    Raise(2, argument.get(), 1);
 }
 
 void NotificationEventSource::OnClosed(const std::u16string& result) {
-    Variant argument;
+    win32::Variant argument;
     V_VT(argument.get()) = VT_BSTR;
-    V_BSTR(argument.get()) = Bstr::Copy(result).release();
+    V_BSTR(argument.get()) = win32::Bstr::Copy(result).release();
     Raise(3, argument.get(), 1);  // a NULL BSTR, should the copy fail, reads as ""
     // Nothing more is raised; the connections stay until their Unadvise, so
     // that a host's Unadvise after Closed is the success it expects.

@@ -4,10 +4,9 @@
 // The event source is shared between the object and the engine: the engine
 // holds it until it has delivered Closed, so sinks advised on an object that
 // its host has already released still hear how the notification ended. The
-// source counts as one of the module's objects, which keeps the DLL loaded
-// while it may still call a sink. A connection lasts until its Unadvise, or
-// until the source goes with the object and the engine; no event is raised
-// after Closed.
+// source holds the module, which keeps the DLL loaded while it may still call
+// a sink. A connection lasts until its Unadvise, or until the source goes
+// with the object and the engine; no event is raised after Closed.
 #pragma once
 
 #include <windows.h>
@@ -19,15 +18,16 @@
 #include <utility>
 #include <vector>
 
-#include "component/com_ptr.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/module_ref.h"
 #include "popup/notification.h"
 
 namespace nubelo::component {
 
 class NotificationEventSource final : public NotificationListener {
 public:
-    NotificationEventSource();
-    ~NotificationEventSource() override;
+    NotificationEventSource() = default;
+    ~NotificationEventSource() override = default;
     NotificationEventSource(const NotificationEventSource&) = delete;
     NotificationEventSource& operator=(const NotificationEventSource&) = delete;
 
@@ -51,7 +51,8 @@ private:
     // list; arguments are in IDispatch order (last first).
     void Raise(DISPID id, VARIANT* arguments, UINT count);
 
-    std::vector<std::pair<DWORD, ComPtr<IDispatch>>> sinks_;
+    win32::ModuleRef module_;  // first in, last out
+    std::vector<std::pair<DWORD, win32::ComPtr<IDispatch>>> sinks_;
     DWORD nextCookie_ = 1;
     bool closed_ = false;  // nothing is raised after Closed
     IUnknown* owner_ = nullptr;

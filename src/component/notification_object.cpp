@@ -7,13 +7,12 @@
 #include <string>
 #include <utility>
 
-#include "component/automation_values.h"
 #include "component/com_guard.h"
-#include "component/module.h"
 #include "component/notification_argument_help.h"
 #include "component/notification_events.h"
 #include "component/thread_state_slot.h"
 #include "component/type_library.h"
+#include "platform/win32/automation_values.h"
 #include "platform/win32/win32_platform.h"
 #include "popup/notification.h"
 
@@ -30,7 +29,7 @@ HRESULT Fail(HRESULT failure, const std::u16string& description) {
 
 HRESULT CopyText(const std::u16string& text, BSTR* out) {
     if (!out) return E_POINTER;
-    *out = Bstr::Copy(text).release();
+    *out = win32::Bstr::Copy(text).release();
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -60,6 +59,14 @@ HRESULT Put(DWORD owner, Write write) noexcept {
     });
 }
 
+// A text property: on the wrong thread the caller's BSTR is still cleared.
+template <class Read>
+HRESULT GetText(DWORD owner, BSTR* out, Read read) noexcept {
+    if (out) *out = nullptr;
+    NUBELO_RETURN_IF_FAILED(CheckThread(owner));
+    return Guarded([&] { return CopyText(read(), out); });
+}
+
 VARIANT_BOOL Flag(bool value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }
 
 std::u16string AddButtonFailure(Notification::AddButtonError error, HRESULT* hr) {
@@ -77,26 +84,24 @@ std::u16string AddButtonFailure(Notification::AddButtonError error, HRESULT* hr)
 
 }  // namespace
 
-NotificationObject::NotificationObject(ComPtr<ITypeInfo> typeInfo,
+NotificationObject::NotificationObject(win32::ComPtr<ITypeInfo> typeInfo,
                                        std::shared_ptr<Notification> engine,
                                        std::shared_ptr<NotificationEventSource> events)
     : TypeInfoDispatch(std::move(typeInfo), NotificationArgumentHelp()),
       engine_(std::move(engine)),
       events_(std::move(events)) {
-    ObjectCreated();
     events_->SetOwner(static_cast<INotification*>(this));
 }
 
 NotificationObject::~NotificationObject() {
     // The engine may go on raising events through the source after this.
     events_->SetOwner(nullptr);
-    ObjectDestroyed();
 }
 
 HRESULT NotificationObject::Create(REFIID iid, void** result) {
     if (!result) return E_POINTER;
     *result = nullptr;
-    ComPtr<ITypeInfo> typeInfo;
+    win32::ComPtr<ITypeInfo> typeInfo;
     NUBELO_RETURN_IF_FAILED(
         LoadModuleTypeInfo(TypeLibrary::Notification, IID_INotification, typeInfo.put()));
     auto events = std::make_shared<NotificationEventSource>();
@@ -128,10 +133,10 @@ STDMETHODIMP NotificationObject::QueryInterface(REFIID iid, void** result) {
     return S_OK;
 }
 
-STDMETHODIMP_(ULONG) NotificationObject::AddRef() { return ++refs_; }
+STDMETHODIMP_(ULONG) NotificationObject::AddRef() { return references_.AddRef(); }
 
 STDMETHODIMP_(ULONG) NotificationObject::Release() {
-    const ULONG left = --refs_;
+    const ULONG left = references_.Release();
     if (left == 0) delete this;
     return left;
 }
@@ -143,28 +148,22 @@ STDMETHODIMP NotificationObject::put_Icon(short value) {
     return Put(thread_, [&] { engine_->SetIcon(value); });
 }
 STDMETHODIMP NotificationObject::get_IconFile(BSTR* value) {
-    if (value) *value = nullptr;
-    NUBELO_RETURN_IF_FAILED(CheckThread(thread_));
-    return Guarded([&] { return CopyText(engine_->Settings().IconFile, value); });
+    return GetText(thread_, value, [&] { return engine_->Settings().IconFile; });
 }
 STDMETHODIMP NotificationObject::put_IconFile(BSTR value) {
-    return Put(thread_, [&] { engine_->SetIconFile(TextOf(value)); });
+    return Put(thread_, [&] { engine_->SetIconFile(win32::TextOf(value)); });
 }
 STDMETHODIMP NotificationObject::get_Header(BSTR* value) {
-    if (value) *value = nullptr;
-    NUBELO_RETURN_IF_FAILED(CheckThread(thread_));
-    return Guarded([&] { return CopyText(engine_->Settings().Header, value); });
+    return GetText(thread_, value, [&] { return engine_->Settings().Header; });
 }
 STDMETHODIMP NotificationObject::put_Header(BSTR value) {
-    return Put(thread_, [&] { engine_->SetHeader(TextOf(value)); });
+    return Put(thread_, [&] { engine_->SetHeader(win32::TextOf(value)); });
 }
 STDMETHODIMP NotificationObject::get_Body(BSTR* value) {
-    if (value) *value = nullptr;
-    NUBELO_RETURN_IF_FAILED(CheckThread(thread_));
-    return Guarded([&] { return CopyText(engine_->Settings().Body, value); });
+    return GetText(thread_, value, [&] { return engine_->Settings().Body; });
 }
 STDMETHODIMP NotificationObject::put_Body(BSTR value) {
-    return Put(thread_, [&] { engine_->SetBody(TextOf(value)); });
+    return Put(thread_, [&] { engine_->SetBody(win32::TextOf(value)); });
 }
 STDMETHODIMP NotificationObject::get_DisplayTimeSeconds(LONG* value) {
     return Get(thread_, value, [&] { return LONG(engine_->Settings().DisplayTimeSeconds); });
@@ -215,12 +214,10 @@ STDMETHODIMP NotificationObject::put_Priority(LONG value) {
     return Put(thread_, [&] { engine_->SetPriority(value); });
 }
 STDMETHODIMP NotificationObject::get_Sound(BSTR* value) {
-    if (value) *value = nullptr;
-    NUBELO_RETURN_IF_FAILED(CheckThread(thread_));
-    return Guarded([&] { return CopyText(engine_->Settings().Sound, value); });
+    return GetText(thread_, value, [&] { return engine_->Settings().Sound; });
 }
 STDMETHODIMP NotificationObject::put_Sound(BSTR value) {
-    return Put(thread_, [&] { engine_->SetSound(TextOf(value)); });
+    return Put(thread_, [&] { engine_->SetSound(win32::TextOf(value)); });
 }
 STDMETHODIMP NotificationObject::get_Theme(LONG* value) {
     return Get(thread_, value, [&] { return LONG(engine_->Settings().Theme); });
@@ -230,15 +227,11 @@ STDMETHODIMP NotificationObject::put_Theme(LONG value) {
 }
 
 STDMETHODIMP NotificationObject::get_Result(BSTR* value) {
-    if (value) *value = nullptr;
-    NUBELO_RETURN_IF_FAILED(CheckThread(thread_));
-    return Guarded([&] { return CopyText(engine_->Result(), value); });
+    return GetText(thread_, value, [&] { return engine_->Result(); });
 }
 
 STDMETHODIMP NotificationObject::get_State(BSTR* value) {
-    if (value) *value = nullptr;
-    NUBELO_RETURN_IF_FAILED(CheckThread(thread_));
-    return Guarded([&] { return CopyText(std::u16string(StateText(engine_->State())), value); });
+    return GetText(thread_, value, [&] { return std::u16string(StateText(engine_->State())); });
 }
 
 STDMETHODIMP NotificationObject::AddButton(BSTR caption, LONG* index) {
@@ -248,7 +241,7 @@ STDMETHODIMP NotificationObject::AddButton(BSTR caption, LONG* index) {
     NUBELO_RETURN_IF_FAILED(CheckThread(thread_));
     return Guarded([&] {
         int32_t added = 0;
-        const Notification::AddButtonError error = engine_->AddButton(TextOf(caption), &added);
+        const Notification::AddButtonError error = engine_->AddButton(win32::TextOf(caption), &added);
         if (error == Notification::AddButtonError::None) {
             *index = added;
             return S_OK;
@@ -264,7 +257,7 @@ STDMETHODIMP NotificationObject::Show() {
     NUBELO_RETURN_IF_FAILED(CheckThread(thread_));
     return Guarded([&] {
         // Showing may run code of the host (a sink) that releases this object.
-        const ComPtr<INotification> keepAlive = ComPtr<INotification>::Share(this);
+        const win32::ComPtr<INotification> keepAlive = win32::ComPtr<INotification>::Share(this);
         const bool wasNew = engine_->State() == NotificationState::New;
         std::u16string error;
         if (engine_->Show(&error)) return S_OK;
@@ -283,7 +276,7 @@ STDMETHODIMP NotificationObject::Wait(LONG timeoutMs, BSTR* result) {
     NUBELO_RETURN_IF_FAILED(CheckThread(thread_));
     return Guarded([&] {
         // The loop runs the host's sinks, which may release this object.
-        const ComPtr<INotification> keepAlive = ComPtr<INotification>::Share(this);
+        const win32::ComPtr<INotification> keepAlive = win32::ComPtr<INotification>::Share(this);
         const bool closed = engine_->Wait(timeoutMs);
         return CopyText(closed ? engine_->Result() : std::u16string(), result);
     });
@@ -293,7 +286,7 @@ STDMETHODIMP NotificationObject::Close() {
     NUBELO_RETURN_IF_FAILED(CheckThread(thread_));
     return Guarded([&] {
         // Closed is raised from inside, and its sinks may release this object.
-        const ComPtr<INotification> keepAlive = ComPtr<INotification>::Share(this);
+        const win32::ComPtr<INotification> keepAlive = win32::ComPtr<INotification>::Share(this);
         engine_->Close();
         return S_OK;
     });
@@ -302,7 +295,7 @@ STDMETHODIMP NotificationObject::Close() {
 STDMETHODIMP NotificationObject::EnumConnectionPoints(IEnumConnectionPoints** result) {
     if (!result) return E_POINTER;
     *result = nullptr;
-    ComPtr<IConnectionPoint> point;
+    win32::ComPtr<IConnectionPoint> point;
     NUBELO_RETURN_IF_FAILED(CreateNotificationConnectionPoint(this, events_, point.put()));
     return CreateConnectionPointList(point.get(), result);
 }

@@ -11,12 +11,12 @@
 #include <windows.h>
 #include <ocidl.h>
 
-#include <atomic>
 #include <memory>
 
-#include "component/com_ptr.h"
 #include "component/type_info_dispatch.h"
 #include "nubelo_notification.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/module_ref.h"
 
 namespace nubelo {
 class Notification;
@@ -89,13 +89,13 @@ public:
     STDMETHODIMP InterfaceSupportsErrorInfo(REFIID iid) override;
 
 private:
-    NotificationObject(ComPtr<ITypeInfo> typeInfo, std::shared_ptr<Notification> engine,
+    NotificationObject(win32::ComPtr<ITypeInfo> typeInfo, std::shared_ptr<Notification> engine,
                        std::shared_ptr<NotificationEventSource> events);
     ~NotificationObject();
     NotificationObject(const NotificationObject&) = delete;
     NotificationObject& operator=(const NotificationObject&) = delete;
 
-    std::atomic<ULONG> refs_{1};
+    win32::ObjectReferences references_;  // first in, last out
     const DWORD thread_ = GetCurrentThreadId();  // where the engine lives
     std::shared_ptr<Notification> engine_;
     std::shared_ptr<NotificationEventSource> events_;

@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "component/automation_values.h"
 #include "component/com_guard.h"
-#include "component/com_ptr.h"
+#include "component/creatable_classes.h"
 #include "component/module.h"
 #include "component/type_library.h"
 #include "nubelo.h"
-#include "nubelo_notification.h"
+#include "platform/win32/automation_values.h"
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/unique_handle.h"
 
 namespace nubelo::component {
@@ -71,21 +71,6 @@ std::wstring FolderOf(const std::wstring& path) {
     return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
 }
 
-// The module's creatable classes. A class with a versioned ProgID
-// registers it as the class's ProgID, and the plain one as its
-// version-independent ProgID, whose CurVer names the versioned one.
-struct ClassInfo {
-    const CLSID* clsid;
-    const GUID* libId;
-    const wchar_t* progId;
-    const wchar_t* versionedProgId;  // nullptr: none
-    const wchar_t* name;
-};
-const ClassInfo kClasses[] = {
-    {&CLSID_Display, &LIBID_Nubelo, L"Nubelo.Display", nullptr, L"Nubelo Display"},
-    {&CLSID_Notification, &LIBID_NubeloNotification, L"Nubelo.Notification",
-     L"Nubelo.Notification.1", L"Nubelo Notification"},
-};
 const TypeLibrary kLibraries[] = {TypeLibrary::Display, TypeLibrary::Notification};
 
 // One interface that registering a type library couples to it: a
@@ -108,18 +93,17 @@ struct Library {
 HRESULT ReadInterfaces(ITypeLib* library, std::vector<InterfaceInfo>& result) {
     const UINT count = library->GetTypeInfoCount();
     for (UINT i = 0; i < count; ++i) {
-        ComPtr<ITypeInfo> info;
+        win32::ComPtr<ITypeInfo> info;
         NUBELO_RETURN_IF_FAILED(library->GetTypeInfo(i, info.put()));
-        TYPEATTR* type = nullptr;
-        NUBELO_RETURN_IF_FAILED(info->GetTypeAttr(&type));
+        win32::TypeAttributes type(info.get());
+        NUBELO_RETURN_IF_FAILED(info->GetTypeAttr(type.put()));
         const bool coupled = type->typekind == TKIND_DISPATCH ||
                              (type->typekind == TKIND_INTERFACE &&
                               (type->wTypeFlags & TYPEFLAG_FOLEAUTOMATION));
+        if (!coupled) continue;
         InterfaceInfo found{type->guid, {},
                             type->typekind == TKIND_DISPATCH && !(type->wTypeFlags & TYPEFLAG_FDUAL)};
-        info->ReleaseTypeAttr(type);
-        if (!coupled) continue;
-        Bstr name;
+        win32::Bstr name;
         NUBELO_RETURN_IF_FAILED(library->GetDocumentation(i, name.put(), nullptr, nullptr, nullptr));
         if (name) found.name.assign(name.get(), SysStringLen(name.get()));
         result.push_back(std::move(found));
@@ -128,13 +112,12 @@ HRESULT ReadInterfaces(ITypeLib* library, std::vector<InterfaceInfo>& result) {
 }
 
 HRESULT ReadLibrary(TypeLibrary which, Library& result) {
-    ComPtr<ITypeLib> library;
+    win32::ComPtr<ITypeLib> library;
     NUBELO_RETURN_IF_FAILED(LoadModuleTypeLib(which, library.put()));
-    TLIBATTR* attributes = nullptr;
-    NUBELO_RETURN_IF_FAILED(library->GetLibAttr(&attributes));
-    result.attributes = *attributes;
-    library->ReleaseTLibAttr(attributes);
-    Bstr help;
+    win32::LibraryAttributes attributes(library.get());
+    NUBELO_RETURN_IF_FAILED(library->GetLibAttr(attributes.put()));
+    result.attributes = *attributes.get();
+    win32::Bstr help;
     if (SUCCEEDED(library->GetDocumentation(-1, nullptr, help.put(), nullptr, nullptr)) && help)
         result.help.assign(help.get(), SysStringLen(help.get()));
     result.path = TypeLibraryPath(which);
@@ -153,7 +136,7 @@ const wchar_t* PlatformKey(SYSKIND kind) { return kind == SYS_WIN64 ? L"win64" :
 
 // One class and its ProgIDs. Parents come before their children; removal
 // walks the table backwards.
-std::vector<Entry> ClassEntries(const std::wstring& modulePath, const ClassInfo& info) {
+std::vector<Entry> ClassEntries(const std::wstring& modulePath, const CreatableClass& info) {
     const std::wstring clsid = L"CLSID\\" + GuidText(*info.clsid);
     const std::wstring progId = info.progId;
     const std::wstring classProgId = info.versionedProgId ? info.versionedProgId : progId;
@@ -178,7 +161,7 @@ std::vector<Entry> ClassEntries(const std::wstring& modulePath, const ClassInfo&
 
 std::vector<Entry> ClassEntries(const std::wstring& modulePath) {
     std::vector<Entry> entries;
-    for (const ClassInfo& info : kClasses)
+    for (const CreatableClass& info : CreatableClasses())
         for (Entry& entry : ClassEntries(modulePath, info)) entries.push_back(std::move(entry));
     return entries;
 }
@@ -321,7 +304,7 @@ bool TypeLibRegistered(const Root& root, const TLIBATTR& attributes) {
 
 HRESULT RegisterTypeLibraries() {
     for (TypeLibrary which : kLibraries) {
-        ComPtr<ITypeLib> library;
+        win32::ComPtr<ITypeLib> library;
         NUBELO_RETURN_IF_FAILED(LoadModuleTypeLib(which, library.put()));
         std::wstring path = TypeLibraryPath(which);  // RegisterTypeLib takes a non-const string
         NUBELO_RETURN_IF_FAILED(RegisterTypeLib(library.get(), path.data(), nullptr));

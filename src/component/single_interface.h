@@ -1,23 +1,20 @@
 // The counted life of a small helper object of the module with one interface
-// (a class factory, a connection point, an enumerator): it counts as one of
-// the module's objects from construction to destruction, and answers
-// IUnknown and Interface alone.
+// (a class factory, a connection point, an enumerator): it holds the module
+// from construction to destruction, and answers IUnknown and Interface alone.
 #pragma once
 
 #include <windows.h>
 #include <unknwn.h>
 
-#include <atomic>
-
-#include "component/module.h"
+#include "platform/win32/module_ref.h"
 
 namespace nubelo::component {
 
 template <class Interface>
 class SingleInterface : public Interface {
 public:
-    SingleInterface() { ObjectCreated(); }
-    virtual ~SingleInterface() { ObjectDestroyed(); }
+    SingleInterface() = default;
+    virtual ~SingleInterface() = default;
     SingleInterface(const SingleInterface&) = delete;
     SingleInterface& operator=(const SingleInterface&) = delete;
 
@@ -31,15 +28,15 @@ public:
         *result = nullptr;
         return E_NOINTERFACE;
     }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+    STDMETHODIMP_(ULONG) AddRef() override { return references_.AddRef(); }
     STDMETHODIMP_(ULONG) Release() override {
-        const ULONG left = --refs_;
+        const ULONG left = references_.Release();
         if (left == 0) delete this;
         return left;
     }
 
 private:
-    std::atomic<ULONG> refs_{1};
+    win32::ObjectReferences references_;
 };
 
 }  // namespace nubelo::component

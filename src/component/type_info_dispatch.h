@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "component/checked_dispatch.h"
-#include "component/com_ptr.h"
+#include "platform/win32/com_ptr.h"
 
 namespace nubelo::component {
 
@@ -27,7 +27,7 @@ public:
         if (!result) return E_POINTER;
         *result = nullptr;
         if (index != 0) return DISP_E_BADINDEX;
-        *result = ComPtr<ITypeInfo>::Share(typeInfo_.get()).release();
+        *result = win32::ComPtr<ITypeInfo>::Share(typeInfo_.get()).release();
         return S_OK;
     }
     // The arrays, and each name in them, are checked here: the type
@@ -52,11 +52,11 @@ public:
 
 protected:
     // help, when given, outlives the object (a table of the class's own).
-    explicit TypeInfoDispatch(ComPtr<ITypeInfo> typeInfo, const ArgumentHelp* help = nullptr)
+    explicit TypeInfoDispatch(win32::ComPtr<ITypeInfo> typeInfo, const ArgumentHelp* help = nullptr)
         : typeInfo_(std::move(typeInfo)), help_(help) {}
     ~TypeInfoDispatch() = default;
 
-    ComPtr<ITypeInfo> typeInfo_;
+    win32::ComPtr<ITypeInfo> typeInfo_;
     const ArgumentHelp* help_;
 };
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "component/com_ptr.h"
 #include "component/module.h"
 #include "nubelo.h"
+#include "platform/win32/com_ptr.h"
 
 namespace nubelo::component {
 
@@ -29,7 +29,7 @@ HRESULT LoadModuleTypeLib(TypeLibrary which, ITypeLib** result) {
 HRESULT LoadModuleTypeInfo(TypeLibrary which, REFGUID guid, ITypeInfo** result) {
     if (!result) return E_POINTER;
     *result = nullptr;
-    ComPtr<ITypeLib> library;
+    win32::ComPtr<ITypeLib> library;
     const HRESULT hr = LoadModuleTypeLib(which, library.put());
     if (FAILED(hr)) return hr;
     return library->GetTypeInfoOfGuid(guid, result);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/ascii_text.h"
 #include "stacking/roster.h"
 
 namespace nubelo {
@@ -29,9 +30,7 @@ std::u16string IdentityTag(const LocalTime& now) {
     char stamp[48];
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%05lld", now.year % 10000, now.month % 100,
                   now.day % 100, now.hour % 100, now.minute % 100, now.second % 100, FractionUnits(now));
-    std::u16string tag(kTagPrefix);
-    for (const char* c = stamp; *c; ++c) tag += static_cast<char16_t>(*c);
-    return tag;
+    return std::u16string(kTagPrefix) + WidenAscii(stamp);
 }
 
 }  // namespace nubelo

@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include "core/ascii_text.h"
 #include "popup/close_reason.h"
 #include "popup/frm_popup.h"
 
@@ -36,11 +37,7 @@ public:
 private:
     ThreadStatePtr state_;
 };
-std::u16string Widen(const char* text) {
-    std::u16string out;
-    for (const char* c = text; *c; ++c) out += static_cast<char16_t>(static_cast<unsigned char>(*c));
-    return out;
-}
+
 }  // namespace
 
 bool ShowPopup(Desktop& desktop, Toolkit& toolkit, const ThreadStatePtr& state, std::u16string* error) {
@@ -60,7 +57,7 @@ bool ShowPopup(Desktop& desktop, Toolkit& toolkit, const ThreadStatePtr& state, 
         // The window keeps the popup alive from here until it has closed.
         return true;
     } catch (const std::exception& e) {
-        return fail(u"The popup could not be shown: " + Widen(e.what()));
+        return fail(u"The popup could not be shown: " + WidenAscii(e.what()));
     } catch (...) {
         return fail(u"The popup could not be shown.");
     }

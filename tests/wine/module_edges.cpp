@@ -253,6 +253,23 @@ void Locks() {
     Check(module.CanUnloadNow() == S_OK, "and its unlock lets it go");
 }
 
+// The server locks are counted apart from the objects: unlocks that no lock
+// matched cannot take an object's hold on the module away.
+void UnmatchedUnlocks() {
+    const Module module;
+    _Display* display = nullptr;
+    Check(module && SUCCEEDED(module.Display(&display)), "a Display object is made");
+    if (!display) return;
+    IClassFactory* factory = nullptr;
+    if (SUCCEEDED(module.Factory(&factory))) {
+        for (int i = 0; i < 3; ++i) factory->LockServer(FALSE);
+        factory->Release();
+    }
+    Check(module.CanUnloadNow() == S_FALSE, "three unlocks without a lock leave the DLL loaded while the object lives");
+    display->Release();
+    Check(module.CanUnloadNow() == S_OK, "the object's release lets it go");
+}
+
 // ------------------------------------------------------------ scenario: invoke
 
 // The caller's side of one call: its arguments and what they point to.
@@ -557,6 +574,7 @@ const host::Scenario kScenarios[] = {
     {"threads", Threads},
     {"unloads", Unloads},
     {"locks", Locks},
+    {"unmatched_unlocks", UnmatchedUnlocks},
     {"invoke", Invoke},
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/ascii_text.h"
 #include "platform/sim/popup_window.h"
 #include "platform/sim/world.h"
 
@@ -91,12 +92,8 @@ bool ThreadDesktop::IsWindowVisible(WindowHandle h) {
     return r && r->visible;
 }
 
-std::u16string ThreadDesktop::AnsiToUtf16(const std::string& text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (char c : text) out += char16_t(static_cast<unsigned char>(c));
-    return out;
-}
+// The simulated code page is Latin-1.
+std::u16string ThreadDesktop::AnsiToUtf16(const std::string& text) { return WidenAscii(text); }
 
 PixelRect ThreadDesktop::GetWorkArea() {
     ++thread_.Counters().workAreaReads;

@@ -10,6 +10,7 @@
 #include "platform/win32/long_path.h"
 #include "platform/win32/screen.h"
 #include "platform/win32/unique_handle.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_desktop.h"
 
 namespace nubelo::win32 {
@@ -18,9 +19,6 @@ namespace {
 // The stock pictures are 48 pixels square at 96 pixels per inch; a custom
 // icon with several images is shown in the one nearest that size.
 constexpr int kIconSideAt96 = 48;
-
-std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
-std::u16string Utf16(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
 
 // A path with a NUL inside names something else to the system than to us.
 bool UsablePath(const std::u16string& path) { return !path.empty() && path.find(u'\0') == std::u16string::npos; }
@@ -85,7 +83,7 @@ std::optional<std::u16string> Win32Desktop::ReadInstallationPath() {
 
 std::u16string Win32Desktop::FirstListedFile(const std::u16string& folder) {
     if (HasWildcard(folder) || folder.find(u'\0') != std::u16string::npos) return {};
-    std::wstring pattern = ExtendedPath(Wide(folder));
+    std::wstring pattern = ExtendedPath(WideString(folder));
     if (pattern.empty()) pattern = L".";  // "": the current folder
     if (pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
     pattern += L'*';
@@ -101,7 +99,7 @@ std::u16string Win32Desktop::FirstListedFile(const std::u16string& folder) {
 std::u16string Win32Desktop::LookupFileName(const std::u16string& path) {
     if (!UsablePath(path) || HasWildcard(path)) return {};
     WIN32_FIND_DATAW entry{};
-    unique_find find(::FindFirstFileExW(ExtendedPath(Wide(path)).c_str(), FindExInfoBasic, &entry,
+    unique_find find(::FindFirstFileExW(ExtendedPath(WideString(path)).c_str(), FindExInfoBasic, &entry,
                                         FindExSearchNameMatch, nullptr, 0));
     if (!find || (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
     return Utf16(entry.cFileName);
@@ -109,7 +107,7 @@ std::u16string Win32Desktop::LookupFileName(const std::u16string& path) {
 
 PictureRef Win32Desktop::LoadPicture(const std::u16string& path) {
     if (!UsablePath(path)) return nullptr;
-    return LoadIconFile(Wide(path), ScaledForScreen(kIconSideAt96));
+    return LoadIconFile(WideString(path), ScaledForScreen(kIconSideAt96));
 }
 
 }  // namespace nubelo::win32

@@ -8,12 +8,12 @@
 #include <new>
 
 #include "platform/win32/system_library.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_desktop.h"
 
 namespace nubelo::win32 {
 namespace {
 
-const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
 // The shell's query, looked up at run time: older systems and Wine may lack
 // it. shell32 stays loaded for the process once the query has been used.
@@ -71,7 +71,7 @@ void CALLBACK PlaySoundJob(PTP_CALLBACK_INSTANCE instance, void* context) {
     std::unique_ptr<SoundJob> job(static_cast<SoundJob*>(context));
     // No default sound for a missing alias or file: silence instead.
     constexpr DWORD kQuiet = SND_ASYNC | SND_NODEFAULT;
-    const wchar_t* name = Wide(job->sound.name);
+    const wchar_t* name = WideChars(job->sound.name);
     if (const PlaySoundFunction play = SoundPlayer()) {
         if (job->sound.kind == SoundRequest::Kind::Alias) play(name, nullptr, SND_ALIAS | kQuiet);
         else if (IsSoundFile(name)) play(name, nullptr, SND_FILENAME | kQuiet);

@@ -4,6 +4,10 @@
 
 #include <new>
 
+#include "platform/win32/automation_values.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/com_result.h"
+#include "platform/win32/module_ref.h"
 #include "platform/win32/system_library.h"
 
 namespace nubelo::win32 {
@@ -13,7 +17,7 @@ namespace {
 // not as the GUID, and QueryInterface would then match nothing.
 constexpr GUID kIidAccessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
-constexpr wchar_t kPressAction[] = L"Press";
+constexpr char16_t kPressAction[] = u"Press";
 
 // The accessibility library, looked up on first use and held from then on:
 // a popup nobody reads never loads it.
@@ -34,12 +38,6 @@ struct Oleacc {
         return found;
     }
 };
-
-volatile LONG liveAccessibleObjects = 0;
-
-BSTR ToBstr(const std::u16string& text) {
-    return ::SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()), UINT(text.size()));
-}
 
 void SetLong(VARIANT* v, LONG value) {
     ::VariantInit(v);
@@ -80,27 +78,16 @@ void RaiseUiaNotification(HWND window, const std::u16string& text) {
     const UiaNotifications& uia = UiaNotifications::Get();
     if (!uia.raise) return;
     if (uia.listening && !uia.listening()) return;
-    IUnknown* provider = nullptr;
-    if (FAILED(uia.hostProvider(window, &provider)) || !provider) return;
-    BSTR display = ToBstr(text);
-    BSTR activity = ::SysAllocString(L"Nubelo.Popup");
+    ComPtr<IUnknown> provider;
+    if (FAILED(uia.hostProvider(window, provider.put())) || !provider) return;
+    const Bstr display = Bstr::Copy(text);
+    const Bstr activity(::SysAllocString(L"Nubelo.Popup"));
     if (display && activity)
-        uia.raise(provider, kNotificationKindOther, kNotificationProcessingImportantAll, display, activity);
-    ::SysFreeString(display);
-    ::SysFreeString(activity);
-    provider->Release();
+        uia.raise(provider.get(), kNotificationKindOther, kNotificationProcessingImportantAll, display.get(),
+                  activity.get());
 }
 
 }  // namespace
-
-long LiveAccessibleObjects() { return ::InterlockedCompareExchange(&liveAccessibleObjects, 0, 0); }
-
-// Every IAccessible call of the object starts with this.
-#define RETURN_IF_UNUSABLE()                 \
-    do {                                     \
-        const HRESULT usable_ = Usable();    \
-        if (FAILED(usable_)) return usable_; \
-    } while (0)
 
 // The COM object. Its children are simple elements numbered from 1, in the
 // content's order of buttons. Every call but the IUnknown ones fails once
@@ -108,9 +95,7 @@ long LiveAccessibleObjects() { return ::InterlockedCompareExchange(&liveAccessib
 class PopupAccessible final : public IAccessible {
 public:
     PopupAccessible(HWND window, const AccessibleSource& source)
-        : window_(window), thread_(::GetWindowThreadProcessId(window, nullptr)), source_(&source) {
-        ::InterlockedIncrement(&liveAccessibleObjects);
-    }
+        : window_(window), thread_(::GetWindowThreadProcessId(window, nullptr)), source_(&source) {}
 
     void Detach() { source_ = nullptr; }
 
@@ -123,11 +108,11 @@ public:
         AddRef();
         return S_OK;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(::InterlockedIncrement(&refs_)); }
+    ULONG STDMETHODCALLTYPE AddRef() override { return references_.AddRef(); }
     ULONG STDMETHODCALLTYPE Release() override {
-        const LONG left = ::InterlockedDecrement(&refs_);
+        const ULONG left = references_.Release();
         if (left == 0) delete this;
-        return ULONG(left);
+        return left;
     }
 
     // IDispatch: the object is read through its table of functions only.
@@ -161,7 +146,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
         if (!parent) return E_POINTER;
         *parent = nullptr;
-        RETURN_IF_UNUSABLE();
+        NUBELO_RETURN_IF_FAILED(Usable());
         // The window's own object, which the system makes.
         const auto fromWindow = Oleacc::Get().accessibleObjectFromWindow;
         if (!fromWindow ||
@@ -172,14 +157,14 @@ public:
     HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override {
         if (!count) return E_POINTER;
         *count = 0;
-        RETURN_IF_UNUSABLE();
+        NUBELO_RETURN_IF_FAILED(Usable());
         *count = LONG(Content().buttons.size());
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accChild(VARIANT id, IDispatch** child) override {
         if (!child) return E_POINTER;
         *child = nullptr;
-        RETURN_IF_UNUSABLE();
+        NUBELO_RETURN_IF_FAILED(Usable());
         const std::optional<size_t> target = Target(id);
         if (!target || *target == 0) return E_INVALIDARG;
         return S_FALSE;  // a simple element: its parent answers for it
@@ -222,7 +207,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override {
         if (!focus) return E_POINTER;
         ::VariantInit(focus);  // VT_EMPTY: nothing of the popup has the focus
-        RETURN_IF_UNUSABLE();
+        NUBELO_RETURN_IF_FAILED(Usable());
         return S_FALSE;
     }
     HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) override {
@@ -232,7 +217,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT id, BSTR* action) override {
         return Text(id, action, [](size_t child) -> const std::u16string* {
-            static const std::u16string press(reinterpret_cast<const char16_t*>(kPressAction));
+            static const std::u16string press(kPressAction);
             return child == 0 ? nullptr : &press;
         });
     }
@@ -240,7 +225,7 @@ public:
     HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height, VARIANT id) override {
         if (!left || !top || !width || !height) return E_POINTER;
         *left = *top = *width = *height = 0;
-        RETURN_IF_UNUSABLE();
+        NUBELO_RETURN_IF_FAILED(Usable());
         const std::optional<size_t> target = Target(id);
         if (!target) return E_INVALIDARG;
         const RECT r = source_->ScreenRectOf(*target == 0 ? Control::Form : Content().buttons[*target - 1].control);
@@ -250,7 +235,7 @@ public:
     HRESULT STDMETHODCALLTYPE accNavigate(LONG direction, VARIANT start, VARIANT* end) override {
         if (!end) return E_POINTER;
         ::VariantInit(end);
-        RETURN_IF_UNUSABLE();
+        NUBELO_RETURN_IF_FAILED(Usable());
         const std::optional<size_t> from = Target(start);
         if (!from) return E_INVALIDARG;
         const size_t count = Content().buttons.size();
@@ -266,7 +251,7 @@ public:
     HRESULT STDMETHODCALLTYPE accHitTest(LONG x, LONG y, VARIANT* id) override {
         if (!id) return E_POINTER;
         ::VariantInit(id);
-        RETURN_IF_UNUSABLE();
+        NUBELO_RETURN_IF_FAILED(Usable());
         const POINT at{x, y};
         const RECT whole = source_->ScreenRectOf(Control::Form);
         if (!::PtInRect(&whole, at)) return S_FALSE;
@@ -279,7 +264,7 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT id) override {
-        RETURN_IF_UNUSABLE();
+        NUBELO_RETURN_IF_FAILED(Usable());
         const std::optional<size_t> target = Target(id);
         if (!target) return E_INVALIDARG;
         if (*target == 0) return DISP_E_MEMBERNOTFOUND;
@@ -293,7 +278,7 @@ public:
     HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return Failed(E_NOTIMPL); }
 
 private:
-    ~PopupAccessible() { ::InterlockedDecrement(&liveAccessibleObjects); }
+    ~PopupAccessible() = default;
 
     HRESULT Usable() const {
         if (!source_) return CO_E_OBJNOTCONNECTED;
@@ -322,7 +307,7 @@ private:
     HRESULT Number(const VARIANT& id, VARIANT* out, Pick pick) const {
         if (!out) return E_POINTER;
         ::VariantInit(out);
-        RETURN_IF_UNUSABLE();
+        NUBELO_RETURN_IF_FAILED(Usable());
         const std::optional<size_t> target = Target(id);
         if (!target) return E_INVALIDARG;
         SetLong(out, pick(*target));
@@ -335,16 +320,16 @@ private:
     HRESULT Text(const VARIANT& id, BSTR* out, Pick pick) const {
         if (!out) return E_POINTER;
         *out = nullptr;
-        RETURN_IF_UNUSABLE();
+        NUBELO_RETURN_IF_FAILED(Usable());
         const std::optional<size_t> target = Target(id);
         if (!target) return E_INVALIDARG;
         const std::u16string* text = pick(*target);
         if (!text) return DISP_E_MEMBERNOTFOUND;
-        *out = ToBstr(*text);
+        *out = Bstr::Copy(*text).release();
         return *out ? S_OK : E_OUTOFMEMORY;
     }
 
-    volatile LONG refs_ = 1;
+    ObjectReferences references_;
     const HWND window_;
     const DWORD thread_;
     const AccessibleSource* source_;
@@ -392,7 +377,5 @@ void PopupAccessibility::Disconnect() {
     ::CoDisconnectObject(static_cast<IAccessible*>(object), 0);
     object->Release();
 }
-
-#undef RETURN_IF_UNUSABLE
 
 }  // namespace nubelo::win32

@@ -8,8 +8,8 @@
 // WM_NCDESTROY, which makes the COM object on the first request. When the
 // window goes it cuts the object off: every call a client still makes then
 // fails with CO_E_OBJNOTCONNECTED (RPC_E_DISCONNECTED through a proxy), and
-// the object keeps neither the window nor the popup alive. While any such
-// object exists the module stays loaded: its code is the object's.
+// the object keeps neither the window nor the popup alive. Each such object
+// holds the module (module_ref.h): its code is the object's.
 #pragma once
 
 #include <windows.h>
@@ -60,8 +60,5 @@ private:
     const AccessibleSource& source_;
     PopupAccessible* object_ = nullptr;  // our reference, made on demand
 };
-
-// How many accessible objects of this module exist, on any thread.
-long LiveAccessibleObjects();
 
 }  // namespace nubelo::win32

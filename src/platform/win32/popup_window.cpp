@@ -2,6 +2,7 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -10,8 +11,11 @@
 #include "platform/win32/artwork_ids.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/icon_picture.h"
+#include "platform/win32/message_pump.h"
+#include "platform/win32/module_window.h"
 #include "platform/win32/popup_paint.h"
 #include "platform/win32/screen.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
 
 namespace nubelo::win32 {
@@ -23,37 +27,21 @@ constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
 // z-order and position changes of our own never activate the window
 constexpr UINT kQuietPos = SWP_NOACTIVATE | SWP_NOOWNERZORDER;
 
-// The class is registered once per loaded copy of the module. A class left
-// behind by an earlier copy that was unloaded would point into freed code:
-// it is replaced.
+// The class is registered once per loaded copy of the module.
 bool EnsureWindowClass(WNDPROC proc) {
     static const bool registered = [proc] {
-        const HINSTANCE instance = ModuleInstance();
-        WNDCLASSEXW existing{};
-        existing.cbSize = sizeof existing;
-        if (::GetClassInfoExW(instance, kClassName, &existing)) {
-            if (existing.lpfnWndProc == proc) return true;
-            ::UnregisterClassW(kClassName, instance);
-        }
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.style = CS_HREDRAW | CS_VREDRAW;
-        wc.lpfnWndProc = proc;
-        wc.hInstance = instance;
-        wc.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-        wc.lpszClassName = kClassName;
-        return ::RegisterClassExW(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+        WNDCLASSEXW design{};
+        design.style = CS_HREDRAW | CS_VREDRAW;
+        design.lpfnWndProc = proc;
+        design.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+        design.lpszClassName = kClassName;
+        return RegisterModuleWindowClass(design);
     }();
     return registered;
 }
 
 size_t TimerIndex(TimerId t) { return static_cast<size_t>(t); }
 UINT_PTR TimerEventId(TimerId t) { return UINT_PTR(TimerIndex(t) + 1); }
-
-// The platform timer's wait: at least 1 ms, at most its longest.
-UINT PlatformWait(uint64_t ms) { return UINT(std::clamp<uint64_t>(ms, 1, LongTimer::kPlatformLimitMs)); }
-
-const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
 unique_hfont MakeTahoma(bool bold) {
     // 8.25 points at the screen's resolution.
@@ -69,7 +57,7 @@ Win32PopupWindow* Win32PopupWindow::Create(std::shared_ptr<PopupEvents> events) 
     if (!events || !EnsureWindowClass(&WindowProc)) return nullptr;
     auto window = std::make_shared<Win32PopupWindow>(std::move(events));
     window->self_ = window;
-    const HWND hwnd = ::CreateWindowExW(kExStyle, kClassName, Wide(design::kTitle), kStyle, CW_USEDEFAULT,
+    const HWND hwnd = ::CreateWindowExW(kExStyle, kClassName, WideChars(design::kTitle), kStyle, CW_USEDEFAULT,
                                         CW_USEDEFAULT, TwipsToPixels(design::kWidth),
                                         TwipsToPixels(design::kHeight), nullptr, nullptr, ModuleInstance(),
                                         window.get());
@@ -130,28 +118,10 @@ bool Win32PopupWindow::ShowFirst(bool modal) {
 }
 
 // Dispatches the thread's messages until the window is gone, however it
-// goes: a posted close, a close sent from another thread (handled inside
-// PeekMessage, which then finds nothing posted: the loop looks at the window
-// before it waits again), a destroy by the host's code, or the end of the
-// loop itself. The wait wakes for sent messages too, which GetMessage would
-// handle without returning.
+// goes: a posted close, a close sent from another thread, a destroy by the
+// host's code, or the end of the loop itself.
 void Win32PopupWindow::RunModalLoop() {
-    std::optional<int> quit;
-    while (!destroyed_) {
-        MSG msg;
-        if (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                quit = int(msg.wParam);
-                break;
-            }
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-            continue;
-        }
-        if (destroyed_) break;
-        const DWORD woke = ::MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        if (woke == WAIT_FAILED) break;
-    }
+    const std::optional<int> quit = PumpUntil([this] { return destroyed_; }, kPumpForever);
     // A modal show never returns while its window exists. A quit, or a queue
     // that fails, ends the loop early: the popup then closes as a close
     // request of the system closes it, through its ordinary close path.
@@ -194,7 +164,7 @@ void Win32PopupWindow::Close() {
 WindowHandle Win32PopupWindow::Handle() { return hwnd_ ? ToHandle(hwnd_) : 0; }
 
 void Win32PopupWindow::SetTitle(const std::u16string& title) {
-    if (hwnd_) ::SetWindowTextW(hwnd_, Wide(title));
+    if (hwnd_) ::SetWindowTextW(hwnd_, WideChars(title));
 }
 
 void Win32PopupWindow::SetBackColor(uint32_t colour) {
@@ -326,7 +296,7 @@ void Win32PopupWindow::SetTimer(TimerId timer, uint64_t periodMs, bool enabled) 
     }
     t.chain.Start(periodMs);
     t.armedMs = t.chain.NextWait();
-    if (!::SetTimer(hwnd_, TimerEventId(timer), PlatformWait(t.armedMs), nullptr)) t.enabled = false;
+    if (!ArmWindowTimer(hwnd_, TimerEventId(timer), t.armedMs)) t.enabled = false;
 }
 
 void Win32PopupWindow::OnTimerMessage(UINT_PTR id) {
@@ -338,7 +308,7 @@ void Win32PopupWindow::OnTimerMessage(UINT_PTR id) {
     if (t.chain.NextWait() != t.armedMs) {
         // A long period goes on with its next piece.
         t.armedMs = t.chain.NextWait();
-        ::SetTimer(hwnd_, id, PlatformWait(t.armedMs), nullptr);
+        ArmWindowTimer(hwnd_, id, t.armedMs);
     }
     if (due) Raise([timer](PopupEvents& e) { e.OnTimer(timer); });
 }
@@ -418,7 +388,7 @@ LRESULT CALLBACK Win32PopupWindow::WindowProc(HWND hwnd, UINT message, WPARAM wP
         auto* window = static_cast<Win32PopupWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         window->hwnd_ = hwnd;
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
-        PopupWindowCreated();
+        window->moduleRef_.emplace();
     }
     auto* window = reinterpret_cast<Win32PopupWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!window) return ::DefWindowProcW(hwnd, message, wParam, lParam);
@@ -547,7 +517,7 @@ void Win32PopupWindow::OnDestroyed() {
     events_.reset();
     ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     hwnd_ = nullptr;
-    PopupWindowGone();
+    moduleRef_.reset();
     self_.reset();  // the caller's hold keeps this object until it returns
 }
 

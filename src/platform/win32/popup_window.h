@@ -20,6 +20,7 @@
 
 #include "platform/desktop.h"
 #include "platform/long_timer.h"
+#include "platform/win32/module_ref.h"
 #include "platform/win32/popup_accessible.h"
 #include "platform/win32/popup_controls.h"
 #include "platform/win32/popup_paint.h"
@@ -110,6 +111,9 @@ private:
     HWND hwnd_ = nullptr;
     std::shared_ptr<PopupEvents> events_;
     std::shared_ptr<Win32PopupWindow> self_;  // the toolkit's ownership, until destroyed
+    // The window's hold on the module, from its first message to its last
+    // (or to its release at its thread's end): its procedure is our code.
+    std::optional<ModuleRef> moduleRef_;
 
     bool loaded_ = false;
     bool closing_ = false;

@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include <algorithm>
-
 #include "platform/long_timer.h"
+#include "platform/win32/module_ref.h"
+#include "platform/win32/module_window.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/win32_platform.h"
 
@@ -13,8 +13,6 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"NubeloThreadTimer";
 constexpr UINT_PTR kTimerId = 1;
-
-volatile LONG liveTimers = 0;
 
 class MessageOnlyTimer final : public ThreadTimer {
 public:
@@ -25,7 +23,6 @@ public:
         if (!hwnd_) return;
         ::SetWindowLongPtrW(hwnd_.get(), GWLP_USERDATA, 0);
         hwnd_.reset();
-        ::InterlockedDecrement(&liveTimers);
     }
 
     bool Open() {
@@ -33,7 +30,6 @@ public:
         hwnd_.reset(::CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ModuleInstance(),
                                       nullptr));
         if (!hwnd_) return false;
-        ::InterlockedIncrement(&liveTimers);
         ::SetWindowLongPtrW(hwnd_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         return Arm();
     }
@@ -41,28 +37,15 @@ public:
 private:
     static bool EnsureClass() {
         static const bool registered = [] {
-            const HINSTANCE instance = ModuleInstance();
-            WNDCLASSEXW existing{};
-            existing.cbSize = sizeof existing;
-            // A class left by an earlier copy of the module points into freed code.
-            if (::GetClassInfoExW(instance, kClassName, &existing)) {
-                if (existing.lpfnWndProc == &Proc) return true;
-                ::UnregisterClassW(kClassName, instance);
-            }
-            WNDCLASSEXW wc{};
-            wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = &Proc;
-            wc.hInstance = instance;
-            wc.lpszClassName = kClassName;
-            return ::RegisterClassExW(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+            WNDCLASSEXW design{};
+            design.lpfnWndProc = &Proc;
+            design.lpszClassName = kClassName;
+            return RegisterModuleWindowClass(design);
         }();
         return registered;
     }
 
-    bool Arm() {
-        const UINT wait = UINT(std::clamp<uint64_t>(chain_.NextWait(), 1, LongTimer::kPlatformLimitMs));
-        return ::SetTimer(hwnd_.get(), kTimerId, wait, nullptr) != 0;
-    }
+    bool Arm() { return ArmWindowTimer(hwnd_.get(), kTimerId, chain_.NextWait()); }
 
     static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         auto* self = reinterpret_cast<MessageOnlyTimer*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
@@ -87,6 +70,7 @@ private:
         }
     }
 
+    ModuleRef moduleRef_;  // first in, last out: the window's procedure is our code
     unique_hwnd hwnd_;
     LongTimer chain_;
     std::function<void()> tick_;
@@ -101,33 +85,6 @@ std::unique_ptr<ThreadTimer> StartMessageOnlyTimer(uint64_t periodMs, std::funct
         return timer;
     } catch (...) {
         return nullptr;
-    }
-}
-
-long LiveThreadTimers() { return ::InterlockedCompareExchange(&liveTimers, 0, 0); }
-
-bool RunMessageLoopUntil(const std::function<bool()>& done, int64_t timeoutMs) {
-    const ULONGLONG start = ::GetTickCount64();
-    for (;;) {
-        if (done()) return true;
-        DWORD wait = INFINITE;
-        if (timeoutMs >= 0) {
-            const ULONGLONG spent = ::GetTickCount64() - start;
-            if (spent >= ULONGLONG(timeoutMs)) return false;
-            wait = DWORD(std::min<ULONGLONG>(ULONGLONG(timeoutMs) - spent, INFINITE - 1));
-        }
-        // Wakes for posted, sent and input messages alike.
-        ::MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                ::PostQuitMessage(int(msg.wParam));
-                return done();
-            }
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-            if (done()) return true;
-        }
     }
 }
 

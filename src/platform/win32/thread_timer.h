@@ -14,9 +14,4 @@ namespace nubelo::win32 {
 // made. Destroy the object on the same thread.
 std::unique_ptr<ThreadTimer> StartMessageOnlyTimer(uint64_t periodMs, std::function<void()> tick);
 
-// Runs the calling thread's message loop until done() holds or timeoutMs
-// have passed (negative: no limit). WM_QUIT ends it and is posted again for
-// the host's own loop.
-bool RunMessageLoopUntil(const std::function<bool()>& done, int64_t timeoutMs);
-
 }  // namespace nubelo::win32

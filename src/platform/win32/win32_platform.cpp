@@ -8,7 +8,6 @@ namespace nubelo::win32 {
 namespace {
 
 HINSTANCE moduleInstance = nullptr;
-volatile LONG livePopupWindows = 0;
 
 // The module that holds this code, for a host that links it in directly
 // and has no DllMain to report it.
@@ -27,10 +26,6 @@ HINSTANCE ModuleInstance() {
     if (!moduleInstance) moduleInstance = ModuleOfThisCode();
     return moduleInstance;
 }
-
-long LivePopupWindows() { return ::InterlockedCompareExchange(&livePopupWindows, 0, 0); }
-void PopupWindowCreated() { ::InterlockedIncrement(&livePopupWindows); }
-void PopupWindowGone() { ::InterlockedDecrement(&livePopupWindows); }
 
 void ReleaseCallingThreadPopups() { Win32PopupWindow::ReleaseCallingThreadWindows(); }
 

@@ -7,8 +7,8 @@
 
 namespace nubelo::win32 {
 
-// What the module knows of itself, kept here alone: the instance handle and
-// how many of its popup windows exist.
+// What the module knows of itself, kept here alone: its instance handle.
+// What keeps it loaded is counted by module_ref.h.
 //
 // Called from DllMain on process attach: the module whose resources hold the
 // artwork and whose window class the popups use.
@@ -18,16 +18,6 @@ HINSTANCE ModuleInstance();
 // The desktop and the toolkit of the calling thread.
 Desktop& SharedDesktop();
 Toolkit& SharedToolkit();
-
-// How many popup windows of this module exist right now, on any thread. The
-// module must not be unloaded while any does. A window counts from its first
-// message to its last (or to its release at its thread's end).
-long LivePopupWindows();
-// How many thread timers (their message-only windows) exist right now; the
-// module must not be unloaded while any does either.
-long LiveThreadTimers();
-void PopupWindowCreated();
-void PopupWindowGone();
 
 // DLL_THREAD_DETACH: the calling thread ends with popups still up. Its loop
 // will never run them again, and the system takes such windows away without

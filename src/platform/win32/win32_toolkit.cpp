@@ -1,5 +1,6 @@
 #include "platform/win32/win32_toolkit.h"
 
+#include "platform/win32/message_pump.h"
 #include "platform/win32/popup_window.h"
 #include "platform/win32/thread_timer.h"
 
@@ -22,8 +23,11 @@ std::unique_ptr<ThreadTimer> Win32Toolkit::StartThreadTimer(uint64_t periodMs, s
     return StartMessageOnlyTimer(periodMs, std::move(tick));
 }
 
+// A quit ends the wait and belongs to the host's own loop: it is posted again
+// at once.
 bool Win32Toolkit::RunUntil(const std::function<bool()>& done, int64_t timeoutMs) {
-    return RunMessageLoopUntil(done, timeoutMs);
+    if (const std::optional<int> quit = PumpUntil(done, timeoutMs)) ::PostQuitMessage(*quit);
+    return done();
 }
 
 }  // namespace nubelo::win32

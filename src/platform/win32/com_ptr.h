@@ -1,11 +1,13 @@
 // A counted reference to a COM interface: released when it goes out of scope.
+// Shared by the module's COM surface and by the window plumbing beneath it.
 #pragma once
 
+#include <windows.h>
 #include <unknwn.h>
 
 #include <utility>
 
-namespace nubelo::component {
+namespace nubelo::win32 {
 
 template <class T>
 class ComPtr {
@@ -49,4 +51,4 @@ private:
     T* p_ = nullptr;
 };
 
-}  // namespace nubelo::component
+}  // namespace nubelo::win32

@@ -1,14 +1,16 @@
-// Owners of OLE Automation values: a BSTR and a VARIANT, each freed when its
-// owner goes out of scope, so no early return can leak one.
+// Owners of OLE Automation values: a BSTR, a VARIANT and the descriptions
+// that type information lends out, each freed when its owner goes out of
+// scope, so no early return can leak one.
 #pragma once
 
 #include <windows.h>
+#include <oaidl.h>
 #include <oleauto.h>
 
 #include <string>
 #include <utility>
 
-namespace nubelo::component {
+namespace nubelo::win32 {
 
 // The text a caller's BSTR holds: a NULL BSTR is the empty string; the text
 // is taken whole, embedded NULs included, since its length is the BSTR's own
@@ -80,4 +82,41 @@ private:
     VARIANT value_;
 };
 
-}  // namespace nubelo::component
+// A description that a type library or its type information lends out
+// (TYPEATTR, TLIBATTR, FUNCDESC): handed back to its lender, through
+// GiveBack, when the holder goes out of scope. The lender must outlive it.
+template <class Lender, class Description, auto GiveBack>
+class Lent {
+public:
+    // Takes over description, lent by lender (nullptr: nothing yet; fill it
+    // through put()).
+    explicit Lent(Lender* lender, Description* description = nullptr) noexcept
+        : lender_(lender), description_(description) {}
+    ~Lent() { reset(); }
+    Lent(const Lent&) = delete;
+    Lent& operator=(const Lent&) = delete;
+
+    const Description* get() const noexcept { return description_; }
+    const Description* operator->() const noexcept { return description_; }
+    explicit operator bool() const noexcept { return description_ != nullptr; }
+    // For out parameters: hands back the description held first.
+    Description** put() noexcept {
+        reset();
+        return &description_;
+    }
+    void reset() noexcept {
+        if (Description* old = std::exchange(description_, nullptr)) (lender_->*GiveBack)(old);
+    }
+    // The caller hands it back to the lender itself.
+    Description* release() noexcept { return std::exchange(description_, nullptr); }
+
+private:
+    Lender* lender_;
+    Description* description_;
+};
+
+using TypeAttributes = Lent<ITypeInfo, TYPEATTR, &ITypeInfo::ReleaseTypeAttr>;
+using LibraryAttributes = Lent<ITypeLib, TLIBATTR, &ITypeLib::ReleaseTLibAttr>;
+using FunctionDescription = Lent<ITypeInfo, FUNCDESC, &ITypeInfo::ReleaseFuncDesc>;
+
+}  // namespace nubelo::win32
