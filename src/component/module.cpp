@@ -9,7 +9,7 @@
 namespace nubelo::component {
 namespace {
 
-std::atomic<long> serverLocks{0};
+std::atomic<long> g_serverLocks{0};
 
 }  // namespace
 
@@ -27,14 +27,14 @@ std::wstring ModulePath() {
 
 void LockServer(bool lock) {
     if (lock) {
-        ++serverLocks;
+        ++g_serverLocks;
         return;
     }
-    long held = serverLocks.load();
-    while (held > 0 && !serverLocks.compare_exchange_weak(held, held - 1)) {
+    long held = g_serverLocks.load();
+    while (held > 0 && !g_serverLocks.compare_exchange_weak(held, held - 1)) {
     }
 }
 
-bool CanUnload() { return win32::ModuleRef::Held() == 0 && serverLocks.load() == 0; }
+bool CanUnload() { return win32::ModuleRef::Held() == 0 && g_serverLocks.load() == 0; }
 
 }  // namespace nubelo::component

@@ -7,7 +7,7 @@
 namespace nubelo::win32 {
 namespace {
 
-HINSTANCE moduleInstance = nullptr;
+HINSTANCE g_moduleInstance = nullptr;
 
 // The module that holds this code, for a host that links it in directly
 // and has no DllMain to report it.
@@ -20,11 +20,11 @@ HINSTANCE ModuleOfThisCode() {
 
 }  // namespace
 
-void SetModuleInstance(HINSTANCE instance) { moduleInstance = instance; }
+void SetModuleInstance(HINSTANCE instance) { g_moduleInstance = instance; }
 
 HINSTANCE ModuleInstance() {
-    if (!moduleInstance) moduleInstance = ModuleOfThisCode();
-    return moduleInstance;
+    if (!g_moduleInstance) g_moduleInstance = ModuleOfThisCode();
+    return g_moduleInstance;
 }
 
 void ReleaseCallingThreadPopups() { Win32PopupWindow::ReleaseCallingThreadWindows(); }
