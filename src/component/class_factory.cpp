@@ -6,6 +6,7 @@
 #include "component/creatable_classes.h"
 #include "component/module.h"
 #include "component/single_interface.h"
+#include "platform/win32/com_ptr.h"
 
 namespace nubelo::component {
 namespace {
@@ -38,9 +39,7 @@ HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** result) {
         if (*entry.clsid != clsid) continue;
         auto* factory = new (std::nothrow) ClassFactory(entry);
         if (!factory) return E_OUTOFMEMORY;
-        const HRESULT hr = factory->QueryInterface(iid, result);
-        factory->Release();
-        return hr;
+        return win32::HandOut(factory, iid, result);
     }
     return CLASS_E_CLASSNOTAVAILABLE;
 }

@@ -35,10 +35,7 @@ HRESULT Display::Create(REFIID iid, void** result) {
     *result = nullptr;
     win32::ComPtr<ITypeInfo> typeInfo;
     NUBELO_RETURN_IF_FAILED(LoadDisplayTypeInfo(typeInfo.put()));
-    auto* display = new Display(std::move(typeInfo));
-    const HRESULT hr = display->QueryInterface(iid, result);
-    display->Release();
-    return hr;
+    return win32::HandOut(new Display(std::move(typeInfo)), iid, result);
 }
 
 STDMETHODIMP Display::QueryInterface(REFIID iid, void** result) {

@@ -109,10 +109,8 @@ HRESULT NotificationObject::Create(REFIID iid, void** result) {
         Notification::Create(win32::SharedDesktop(), win32::SharedToolkit(), CurrentThreadState());
     if (!engine) return E_OUTOFMEMORY;
     engine->SetListener(events);
-    auto* object = new NotificationObject(std::move(typeInfo), std::move(engine), std::move(events));
-    const HRESULT hr = object->QueryInterface(iid, result);
-    object->Release();
-    return hr;
+    return win32::HandOut(new NotificationObject(std::move(typeInfo), std::move(engine), std::move(events)), iid,
+                          result);
 }
 
 STDMETHODIMP NotificationObject::QueryInterface(REFIID iid, void** result) {

@@ -51,4 +51,13 @@ private:
     T* p_ = nullptr;
 };
 
+// Hands a new object's interface iid to the caller and drops the creator's
+// own reference, so an object that lacks iid goes again at once.
+template <class T>
+HRESULT HandOut(T* created, REFIID iid, void** result) {
+    const HRESULT hr = created->QueryInterface(iid, result);
+    created->Release();
+    return hr;
+}
+
 }  // namespace nubelo::win32
