@@ -80,6 +80,26 @@ inline std::vector<HWND> TaggedWindows() {
     return found;
 }
 
+// A window of the popups' class, shown or not, tagged or not yet.
+inline bool IsPopupWindow(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return std::wcscmp(name, L"NubeloPopup") == 0;
+}
+
+// The popup windows of a thread of any process.
+inline std::vector<HWND> PopupsOfThread(DWORD thread) {
+    std::vector<HWND> found;
+    EnumThreadWindows(
+        thread,
+        [](HWND window, LPARAM list) CALLBACK -> BOOL {
+            if (IsPopupWindow(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 // A popup that has slid in: shown and always on top.
 inline bool IsSettled(HWND window) {
     return IsWindowVisible(window) && (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);

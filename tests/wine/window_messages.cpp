@@ -31,26 +31,7 @@ void Check(bool passed, const std::string& what) {
     if (!passed) ++g_failures;
 }
 
-constexpr wchar_t kPopupClass[] = L"NubeloPopup";
-
-bool IsPopupWindow(HWND window) {
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return std::wcscmp(name, kPopupClass) == 0;
-}
-
-// The popup windows of a thread, shown or not, tagged or not yet.
-std::vector<HWND> PopupsOfThread(DWORD thread) {
-    std::vector<HWND> found;
-    EnumThreadWindows(
-        thread,
-        [](HWND window, LPARAM list) CALLBACK -> BOOL {
-            if (IsPopupWindow(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
+using host::PopupsOfThread;
 
 // Waits (bounded) for a popup of the thread that has slid in; the waiting
 // thread need not pump.

@@ -17,6 +17,7 @@
 #include "platform/win32/screen.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/window_table.h"
 
 namespace nubelo::win32 {
 namespace {
@@ -26,6 +27,13 @@ constexpr DWORD kStyle = WS_POPUP;
 constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
 // z-order and position changes of our own never activate the window
 constexpr UINT kQuietPos = SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+
+// Posted to the window by a destroy message that may not have come from a
+// DestroyWindow. A real destroy takes it away with the window; a window that
+// still stands when it arrives was never destroyed, and goes then.
+constexpr UINT kCheckDestroyedMessage = WM_APP + 0x22;
+// What the task bar sends for a window's system menu; the headers lack it.
+constexpr UINT kPopupSystemMenu = 0x0313;
 
 // The class is registered once per loaded copy of the module.
 bool EnsureWindowClass(WNDPROC proc) {
@@ -38,6 +46,11 @@ bool EnsureWindowClass(WNDPROC proc) {
         return RegisterModuleWindowClass(design);
     }();
     return registered;
+}
+
+WindowTable<Win32PopupWindow>& Windows() {
+    static WindowTable<Win32PopupWindow> table;
+    return table;
 }
 
 size_t TimerIndex(TimerId t) { return static_cast<size_t>(t); }
@@ -156,7 +169,9 @@ void Win32PopupWindow::Close() {
     const std::shared_ptr<Win32PopupWindow> keep = shared_from_this();
     closing_ = true;
     Raise([](PopupEvents& e) { e.OnClose(); });
-    if (hwnd_) ::DestroyWindow(hwnd_);
+    if (!hwnd_) return;
+    destroying_ = true;
+    ::DestroyWindow(hwnd_);
 }
 
 // ---------------------------------------------------------------- geometry
@@ -164,7 +179,10 @@ void Win32PopupWindow::Close() {
 WindowHandle Win32PopupWindow::Handle() { return hwnd_ ? ToHandle(hwnd_) : 0; }
 
 void Win32PopupWindow::SetTitle(const std::u16string& title) {
-    if (hwnd_) ::SetWindowTextW(hwnd_, WideChars(title));
+    if (!hwnd_) return;
+    writingTitle_ = true;
+    ::SetWindowTextW(hwnd_, WideChars(title));
+    writingTitle_ = false;
 }
 
 void Win32PopupWindow::SetBackColor(uint32_t colour) {
@@ -386,12 +404,20 @@ void Win32PopupWindow::Paint() {
 LRESULT CALLBACK Win32PopupWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* window = static_cast<Win32PopupWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        if (!Windows().Add(hwnd, window)) return FALSE;
         window->hwnd_ = hwnd;
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
         window->moduleRef_.emplace();
     }
-    auto* window = reinterpret_cast<Win32PopupWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!window) return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    Win32PopupWindow* const window = Windows().Find(hwnd);
+    if (!window) {
+        // The popup has let go of a window that still stands: the destroy
+        // messages it met were not a DestroyWindow's. The window goes now.
+        if (message == kCheckDestroyedMessage) {
+            ::DestroyWindow(hwnd);
+            return 0;
+        }
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
     try {
         // Held for the whole message: a handler may destroy the window.
         const std::shared_ptr<Win32PopupWindow> keep = window->shared_from_this();
@@ -446,6 +472,29 @@ LRESULT Win32PopupWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_CLOSE:
         Close();  // a close request of any origin takes the ordinary path
         return 0;
+    case WM_SYSCOMMAND:
+        return OnSystemCommand(wParam, lParam);
+    // The popup has no frame, caption or system menu, so no button of the
+    // pointer ever lands outside its client area: these come from another
+    // program. DefWindowProc would track the button, or the menu that the
+    // right button opens, in a loop of its own that waits for input.
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONUP:
+    case WM_NCRBUTTONDBLCLK:
+    case WM_NCMBUTTONDOWN:
+    case WM_NCMBUTTONDBLCLK:
+    case WM_NCXBUTTONDOWN:
+    case WM_NCXBUTTONDBLCLK:
+    case WM_CONTEXTMENU:
+    case kPopupSystemMenu:
+        return 0;
+    case WM_SETTEXT:
+        // The title is the popup's identity tag, which the column reads in
+        // every process: only the popup writes it.
+        if (!writingTitle_) return FALSE;
+        break;
     case WM_SYSCOLORCHANGE:
     case WM_SETTINGCHANGE:  // high contrast turned on or off among them
         if (!closing_) Raise([](PopupEvents& e) { e.OnSystemColoursChanged(); });
@@ -460,18 +509,77 @@ LRESULT Win32PopupWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         return 0;
     }
     case WM_DESTROY:
+    case WM_NCDESTROY:
+        return OnDestroyMessage(message, wParam, lParam);
+    case kCheckDestroyedMessage:
+        // The window outlived a destroy message: that destroy was not real.
+        if (destroying_ && !destroyed_ && hwnd) ::DestroyWindow(hwnd);
+        return 0;
+    default:
+        break;
+    }
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// The system menu's commands, whoever sends them: the popup has no menu,
+// caption or frame. A close takes the ordinary path. Moving, sizing and the
+// menus would start a modal loop of the window system that waits for input
+// which never comes, and the window's states (minimised, maximised) and the
+// rest act on a window that only the column places: all are ignored. What
+// acts on the system rather than on the window goes on as before.
+LRESULT Win32PopupWindow::OnSystemCommand(WPARAM wParam, LPARAM lParam) {
+    switch (wParam & 0xFFF0) {
+    case SC_CLOSE:
+        Close();
+        return 0;
+    case SC_SCREENSAVE:
+    case SC_MONITORPOWER:
+    case SC_TASKLIST:
+        return ::DefWindowProcW(hwnd_, WM_SYSCOMMAND, wParam, lParam);
+    default:
+        return 0;
+    }
+}
+
+// The window system sends a window's destroy messages from inside a
+// DestroyWindow on the window's own thread, once it has hidden the window:
+// WM_DESTROY, then WM_NCDESTROY. Anyone may send or post the same messages,
+// and they destroy nothing. One that finds the window shown, or a
+// WM_NCDESTROY of a loaded popup without the WM_DESTROY of a destroy under
+// way, is such a one. (A real WM_NCDESTROY comes alone only when the window
+// cannot be created, before any load.)
+bool Win32PopupWindow::IsForeignDestroy(UINT message) const {
+    if (destroying_) return false;
+    return ::IsWindowVisible(hwnd_) || (message == WM_NCDESTROY && loaded_);
+}
+
+// Posted at every destroy message: see kCheckDestroyedMessage.
+void Win32PopupWindow::CheckDestroyedLater() {
+    if (hwnd_) ::PostMessageW(hwnd_, kCheckDestroyedMessage, 0, 0);
+}
+
+LRESULT Win32PopupWindow::OnDestroyMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    const HWND hwnd = hwnd_;
+    if (IsForeignDestroy(message)) {
+        // Another program's: the popup ends as a close from outside ends it,
+        // through DestroyWindow. A close under way destroys the window itself.
+        Close();
+        return 0;
+    }
+    // A destroy that a hidden window meets may be real (the host's
+    // DestroyWindow) or not (posted to it): the check tells, once the
+    // thread pumps again.
+    CheckDestroyedLater();
+    if (message == WM_DESTROY) {
+        destroying_ = true;
         // Destroyed without Close (by the host, say): the close handler
         // still runs, while the window exists.
         if (!closing_) {
             closing_ = true;
             Raise([](PopupEvents& e) { e.OnClose(); });
         }
-        break;
-    case WM_NCDESTROY:
+    } else {
         OnDestroyed();
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    default:
-        break;
     }
     return ::DefWindowProcW(hwnd, message, wParam, lParam);
 }
@@ -487,12 +595,8 @@ void Win32PopupWindow::ReleaseCallingThreadWindows() {
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&windows));
-    for (HWND hwnd : windows) {
-        // Only this copy of the module's popups: their procedure is ours.
-        if (::GetWindowLongPtrW(hwnd, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&WindowProc)) continue;
-        auto* window = reinterpret_cast<Win32PopupWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        if (window) window->Abandon();
-    }
+    for (HWND hwnd : windows)  // only this copy of the module's popups are in its table
+        if (Win32PopupWindow* window = Windows().Find(hwnd)) window->Abandon();
 }
 
 void Win32PopupWindow::Abandon() {
@@ -501,6 +605,7 @@ void Win32PopupWindow::Abandon() {
     // windows has no place in a thread's last moments.
     events_.reset();
     closing_ = true;
+    destroying_ = true;
     if (hwnd_) ::DestroyWindow(hwnd_);
     if (!destroyed_ && hwnd_) OnDestroyed();  // the system refused: let go all the same
 }
@@ -515,7 +620,7 @@ void Win32PopupWindow::OnDestroyed() {
     if (accessibility_) accessibility_->Disconnect();
     Raise([](PopupEvents& e) { e.OnDestroy(); });
     events_.reset();
-    ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    Windows().Remove(hwnd_);
     hwnd_ = nullptr;
     moduleRef_.reset();
     self_.reset();  // the caller's hold keeps this object until it returns

@@ -90,6 +90,10 @@ private:
 
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnSystemCommand(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDestroyMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    bool IsForeignDestroy(UINT message) const;
+    void CheckDestroyedLater();
 
     // Runs one event of the popup's behaviour; nothing it throws gets out.
     template <typename Call>
@@ -118,6 +122,8 @@ private:
     bool loaded_ = false;
     bool closing_ = false;
     bool destroyed_ = false;
+    bool destroying_ = false;   // a DestroyWindow of the window is under way
+    bool writingTitle_ = false; // our own title write: the only one let through
     bool settingSize_ = false;  // our own size change raises OnResize itself
     SIZE lastSize_{};
 

@@ -7,12 +7,19 @@
 #include "platform/win32/module_window.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/window_table.h"
 
 namespace nubelo::win32 {
 namespace {
 
 constexpr wchar_t kClassName[] = L"NubeloThreadTimer";
 constexpr UINT_PTR kTimerId = 1;
+
+class MessageOnlyTimer;
+WindowTable<MessageOnlyTimer>& Timers() {
+    static WindowTable<MessageOnlyTimer> table;
+    return table;
+}
 
 class MessageOnlyTimer final : public ThreadTimer {
 public:
@@ -21,7 +28,7 @@ public:
     }
     ~MessageOnlyTimer() override {
         if (!hwnd_) return;
-        ::SetWindowLongPtrW(hwnd_.get(), GWLP_USERDATA, 0);
+        Timers().Remove(hwnd_.get());
         hwnd_.reset();
     }
 
@@ -30,8 +37,7 @@ public:
         hwnd_.reset(::CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ModuleInstance(),
                                       nullptr));
         if (!hwnd_) return false;
-        ::SetWindowLongPtrW(hwnd_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        return Arm();
+        return Timers().Add(hwnd_.get(), this) && Arm();
     }
 
 private:
@@ -48,8 +54,9 @@ private:
     bool Arm() { return ArmWindowTimer(hwnd_.get(), kTimerId, chain_.NextWait()); }
 
     static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-        auto* self = reinterpret_cast<MessageOnlyTimer*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        if (message == WM_TIMER && wParam == kTimerId && self) {
+        // From the table: any process may find this window and rewrite its user data.
+        MessageOnlyTimer* const self = message == WM_TIMER ? Timers().Find(hwnd) : nullptr;
+        if (self && wParam == kTimerId) {
             self->OnTick();
             return 0;
         }
