@@ -14,6 +14,7 @@
 
 #include "platform/sim/popup_window.h"
 #include "platform/sim/world.h"
+#include "thread_state_of.h"
 #include "popup/show_popup.h"
 #include "stacking/roster.h"
 
@@ -58,8 +59,8 @@ Figures Measure(int n, bool oneThread, uint64_t seconds) {
         if (!oneThread) hosts.push_back(&world.AddThread());
         Thread& host = *hosts.back();
         host.Post([&host] {
-            host.State()->request.DisplayTimeSeconds = 0;  // untimed: they stay
-            nubelo::ShowPopup(host.Desktop(), host.Toolkit(), host.State(), nullptr);
+            nubelo::StateOf(host)->request.DisplayTimeSeconds = 0;  // untimed: they stay
+            nubelo::ShowPopup(host.Desktop(), host.Toolkit(), nubelo::StateOf(host), nullptr);
         });
         world.Advance(600);  // each slides in before the next arrives
     }

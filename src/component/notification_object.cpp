@@ -9,6 +9,7 @@
 
 #include "component/com_guard.h"
 #include "component/notification_argument_help.h"
+#include "component/notification_errors.h"
 #include "component/notification_events.h"
 #include "component/thread_state_slot.h"
 #include "component/type_library.h"
@@ -20,9 +21,6 @@ namespace nubelo::component {
 namespace {
 
 constexpr wchar_t kSource[] = L"Nubelo.Notification";
-// A call that the notification's state does not allow (E_NOT_VALID_STATE).
-const HRESULT kNotValidState = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
-
 HRESULT Fail(HRESULT failure, const std::u16string& description) {
     return ReportError(failure, description, IID_INotification, kSource);
 }
@@ -69,18 +67,7 @@ HRESULT GetText(DWORD owner, BSTR* out, Read read) noexcept {
 
 VARIANT_BOOL Flag(bool value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }
 
-std::u16string AddButtonFailure(Notification::AddButtonError error, HRESULT* hr) {
-    *hr = E_INVALIDARG;
-    switch (error) {
-    case Notification::AddButtonError::EmptyCaption:
-        return u"A button needs a caption.";
-    case Notification::AddButtonError::TooMany:
-        return u"A notification has at most three buttons.";
-    default:
-        *hr = kNotValidState;
-        return u"Buttons can only be added before Show.";
-    }
-}
+HRESULT Fail(const ErrorReport& report) { return Fail(report.hr, std::u16string(report.description)); }
 
 }  // namespace
 
@@ -244,9 +231,7 @@ STDMETHODIMP NotificationObject::AddButton(BSTR caption, LONG* index) {
             *index = added;
             return S_OK;
         }
-        HRESULT failure = E_FAIL;
-        const std::u16string description = AddButtonFailure(error, &failure);
-        return Fail(failure, description);
+        return Fail(ReportOf(error));
     });
 }
 
@@ -256,15 +241,8 @@ STDMETHODIMP NotificationObject::Show() {
     return Guarded([&] {
         // Showing may run code of the host (a sink) that releases this object.
         const win32::ComPtr<INotification> keepAlive = win32::ComPtr<INotification>::Share(this);
-        const bool wasNew = engine_->State() == NotificationState::New;
-        std::u16string error;
-        if (engine_->Show(&error)) return S_OK;
-        if (!wasNew) {
-            if (error.empty()) error = u"The notification has been shown already.";
-            return Fail(kNotValidState, error);
-        }
-        if (error.empty()) error = u"The notification window could not be shown.";
-        return Fail(E_FAIL, error);
+        const Notification::ShowError error = engine_->Show();
+        return error == Notification::ShowError::None ? S_OK : Fail(ReportOf(error));
     });
 }
 

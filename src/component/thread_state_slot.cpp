@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "core/process_listing.h"
+#include "stacking/process_listing.h"
 
 namespace nubelo::component {
 namespace {
@@ -68,9 +68,7 @@ bool CallingThreadHasState() { return CallingThreadCell() != nullptr; }
 void FreeCallingThreadState() {
     ThreadStatePtr* cell = CallingThreadCell();
     if (!cell) return;
-    // Notifications still waiting for room hold the state they would show
-    // on; the thread will never show them now, so they go with it.
-    if (*cell) (*cell)->notificationQueue.reset();
+    if (*cell) (*cell)->EndOfThread();
     TlsSetValue(g_slot, nullptr);
     Forget(cell);
     delete cell;
@@ -101,7 +99,7 @@ ThreadStatePtr CurrentThreadState() {
     if (g_slot == TLS_OUT_OF_INDEXES) throw std::bad_alloc();
 
     auto cell = std::make_unique<ThreadStatePtr>(std::make_shared<ThreadState>());
-    (*cell)->processListing = ProcessWideListing();
+    (*cell)->column.ShareWith(ProcessWideListing());
     {
         CellsGuard guard;
         g_cells.push_back(cell.get());

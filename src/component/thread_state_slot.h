@@ -7,7 +7,7 @@
 // code that may already have been unloaded when the thread exits.
 #pragma once
 
-#include "core/thread_state.h"
+#include "popup/thread_state.h"
 
 namespace nubelo::component {
 

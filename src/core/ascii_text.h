@@ -1,5 +1,8 @@
-// Text the module makes itself in 8-bit characters (numbers, time stamps, the
-// runtime's own messages), widened for the popup's UTF-16 text.
+// ASCII text rules that do not depend on the system's locale: text the module
+// makes itself in 8-bit characters (numbers, time stamps, the runtime's own
+// messages), widened for the popup's UTF-16 text, and letter case as file
+// names and sound names compare it here (the ASCII letters fold, every other
+// character stands for itself).
 #pragma once
 
 #include <string>
@@ -13,6 +16,17 @@ inline std::u16string WidenAscii(std::string_view text) {
     wide.reserve(text.size());
     for (const char c : text) wide += static_cast<char16_t>(static_cast<unsigned char>(c));
     return wide;
+}
+
+inline char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
+
+// True when text ends with ending, ASCII letters compared without their case.
+inline bool EndsWithIgnoringAsciiCase(std::u16string_view text, std::u16string_view ending) {
+    if (text.size() < ending.size()) return false;
+    const std::u16string_view tail = text.substr(text.size() - ending.size());
+    for (size_t i = 0; i < ending.size(); ++i)
+        if (AsciiLower(tail[i]) != AsciiLower(ending[i])) return false;
+    return true;
 }
 
 }  // namespace nubelo

@@ -15,16 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "core/window_values.h"
+
 namespace nubelo {
-
-// Window handles travel as 32-bit signed integers throughout the component.
-using WindowHandle = int32_t;
-
-// A rectangle in pixels, as the platform fills a RECT.
-struct PixelRect {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
-    bool operator==(const PixelRect&) const = default;
-};
 
 // One reading of the local clock: the date, the time and the seconds since
 // local midnight all come from the same instant.

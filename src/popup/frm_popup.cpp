@@ -38,7 +38,7 @@ frmPopup::~frmPopup() = default;
 PopupWindow* frmPopup::Attach(Toolkit& toolkit) {
     window_ = toolkit.CreatePopupWindow(shared_from_this());
     if (!window_) return nullptr;
-    stacking_ = std::make_unique<PopupStacking>(desktop_, *state_, *window_);
+    stacking_ = std::make_unique<PopupStacking>(desktop_, state_->column, *window_);
     stacking_->SetSink(std::static_pointer_cast<IEnumWindowsSink>(shared_from_this()));
     // The timers as designed: only the slide-in runs from creation.
     window_->SetTimer(TimerId::LabelBlink, design::kLabelBlinkPeriodMs, false);

@@ -10,17 +10,31 @@
 // destroyed from inside any handler (by the host's code that a window-system
 // call runs): from then on Window() is nullptr and no further step runs, but
 // the stacking lives as long as the popup, so no running step loses it.
+//
+// Glossary. Every build of the popup keeps these names, so that its parts can
+// be matched across builds and against the rules they all follow:
+//   frmPopup        the popup window; window names begin with frm.
+//   tmrDisplay, tmrClose, tmrMove, tmrMoveDown, tmrLabelBlink
+//                   its timers (TimerId): the slide-in, the auto-close, the
+//                   periodic re-stack, the make-room step, the blink.
+//   lblHeader, lblBody, imgIcon, imgExit, cmdOk, picBG, shpBorder
+//                   its controls (Control), by the prefixes lbl label, img
+//                   image, cmd button, pic panel, shp frame.
+//   DLLClickEvent   the one action behind every click on its surface.
+//   SetTransparency the transparency step, and intTransparency its level.
+//   hWnd, bStop     the walk sink's parameters, with their type prefixes.
+// Every other name here is this component's own and says what it holds.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 
-#include "core/thread_state.h"
 #include "platform/desktop.h"
 #include "popup/accessibility.h"
 #include "popup/manners.h"
 #include "popup/popup_client.h"
+#include "popup/thread_state.h"
 #include "stacking/popup_stacking.h"
 #include "stacking/window_walk.h"
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "core/ascii_text.h"
+
 namespace nubelo {
 namespace {
 
@@ -13,8 +15,6 @@ constexpr std::array<const char*, 9> kStockKeys = {
 
 // The custom icons live at a fixed place below the installation folder.
 constexpr char16_t kCustomIconSubfolder[] = u"Pivane\\Lumar\\Icon\\";
-
-char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
 
 std::u16string TrimBlanks(const std::u16string& text) {
     const auto first = text.find_first_not_of(u' ');
@@ -41,14 +41,7 @@ std::u16string CustomIconFolder(const std::u16string& installationPath) {
 }
 
 bool HasIconEnding(const std::u16string& fileName) {
-    static constexpr char16_t kEnding[] = u".ICO";
-    const std::u16string name = TrimBlanks(fileName);
-    if (name.size() < 4) return false;
-    const std::u16string_view tail = std::u16string_view(name).substr(name.size() - 4);
-    for (size_t i = 0; i < 4; ++i) {
-        if (AsciiUpper(tail[i]) != kEnding[i]) return false;
-    }
-    return true;
+    return EndsWithIgnoringAsciiCase(TrimBlanks(fileName), u".ico");
 }
 
 std::optional<std::u16string> FindCustomIcon(Desktop& desktop, const std::u16string& folder) {

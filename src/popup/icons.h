@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/thread_state.h"
+#include "popup/thread_state.h"
 #include "platform/desktop.h"
 
 namespace nubelo {

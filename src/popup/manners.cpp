@@ -1,5 +1,6 @@
 #include "popup/manners.h"
 
+#include "core/ascii_text.h"
 #include "platform/popup_design.h"
 
 namespace nubelo {
@@ -7,13 +8,6 @@ namespace {
 
 // The longest path the system takes, in UTF-16 units.
 constexpr size_t kLongestSoundName = 32767;
-
-bool EndsWithWav(std::u16string_view s) {
-    if (s.size() < 4) return false;
-    const std::u16string_view end = s.substr(s.size() - 4);
-    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
-    return end[0] == u'.' && lower(end[1]) == u'w' && lower(end[2]) == u'a' && lower(end[3]) == u'v';
-}
 
 }  // namespace
 
@@ -32,16 +26,12 @@ bool HoldsBack(UserNotificationState state) {
     }
 }
 
-bool ShowsNow(Priority priority, UserNotificationState state) {
-    return priority == Priority::High || !HoldsBack(state);
-}
-
 bool SoundAllowed(UserNotificationState state) { return state == UserNotificationState::AcceptsNotifications; }
 
 std::optional<SoundRequest> SoundFor(std::u16string_view setting) {
     if (setting.empty() || setting.size() > kLongestSoundName) return std::nullopt;
     if (setting.find(u'\0') != std::u16string_view::npos) return std::nullopt;
-    const bool path = setting.find_first_of(u"\\/:") != std::u16string_view::npos || EndsWithWav(setting);
+    const bool path = setting.find_first_of(u"\\/:") != std::u16string_view::npos || EndsWithIgnoringAsciiCase(setting, u".wav");
     return SoundRequest{path ? SoundRequest::Kind::File : SoundRequest::Kind::Alias, std::u16string(setting)};
 }
 

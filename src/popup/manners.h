@@ -28,8 +28,16 @@ Theme ThemeFrom(int32_t value);
 // waiting for room does: a full-screen application, Direct3D full screen, a
 // presentation, quiet time.
 bool HoldsBack(UserNotificationState state);
-// A notification of this priority may show now.
-bool ShowsNow(Priority priority, UserNotificationState state);
+// The one rule of availability: whether a notification of this priority may
+// show now. userState() gives what the shell says of the user; it is asked
+// only where the answer depends on it (a high one never waits for the user).
+template <class AskUser>
+bool ShowsNow(Priority priority, AskUser&& userState) {
+    return priority == Priority::High || !HoldsBack(userState());
+}
+inline bool ShowsNow(Priority priority, UserNotificationState state) {
+    return ShowsNow(priority, [state] { return state; });
+}
 // A sound plays only while the shell accepts notifications outright.
 bool SoundAllowed(UserNotificationState state);
 

@@ -92,42 +92,36 @@ public:
         return AddButtonError::None;
     }
 
-    bool Show(std::u16string* error) override {
-        auto fail = [&](std::u16string_view why) {
-            if (error) *error = why;
-            return false;
-        };
+    ShowError Show() override {
         switch (state_now_) {
-        case NotificationState::Queued: return fail(u"The notification is already waiting for room to show.");
-        case NotificationState::Shown: return fail(u"The notification is already shown.");
-        case NotificationState::Closed: return fail(u"The notification has closed; a new one must be made to show again.");
+        case NotificationState::Queued: return ShowError::AlreadyWaiting;
+        case NotificationState::Shown: return ShowError::AlreadyShown;
+        case NotificationState::Closed: return ShowError::Closed;
         case NotificationState::New: break;
         }
         try {
             // A failing or missing query counts as a user who takes notifications.
-            const bool userBusy = WaitsForUser() && HoldsBack(desktop_.QueryUserNotificationState());
+            UserNotificationState heard = UserNotificationState::AcceptsNotifications;
+            const bool userBusy = !ShowsNow(Urgency(), [&] { return heard = desktop_.QueryUserNotificationState(); });
             if (settings_.WaitForRoom || userBusy) {
-                NotificationQueue& queue = NotificationQueue::Of(*state_, desktop_, toolkit_);
+                NotificationQueue& queue = state_->waiting.Of(desktop_, toolkit_);
                 if (userBusy || queue.MustWait()) {
-                    if (!queue.Push(Self<WaitingForRoom>()))
-                        return fail(u"The notification could not wait for room: no timer is left.");
-                    if (userBusy) queue.HeardUserBusy();
+                    if (!queue.Push(Self<WaitingForRoom>())) return ShowError::NoTimerLeft;
+                    if (userBusy) queue.HeardUser(heard);
                     state_now_ = NotificationState::Queued;
-                    return true;
+                    return ShowError::None;
                 }
             }
-            std::u16string why;
-            if (!Load(&why)) return fail(why);
-            return true;
+            return Load();
         } catch (const std::exception&) {
-            return fail(u"The notification could not be shown: out of memory.");
+            return ShowError::OutOfMemory;
         }
     }
 
     void Close() override {
         auto keep = shared_from_this();
         if (state_now_ == NotificationState::Queued) {
-            if (state_->notificationQueue) state_->notificationQueue->Remove(this);
+            state_->waiting.Remove(this);
             result_ = kClosedByHost;
             End();
             return;
@@ -188,13 +182,12 @@ public:
 
     // --- WaitingForRoom ------------------------------------------------------
     bool WaitsForRoom() const override { return settings_.WaitForRoom; }
-    bool WaitsForUser() const override { return PriorityFrom(settings_.Priority) == Priority::Normal; }
+    Priority Urgency() const override { return PriorityFrom(settings_.Priority); }
     void EnterColumn() override {
         if (state_now_ != NotificationState::Queued) return;
-        std::u16string why;
         state_now_ = NotificationState::New;
         bool loaded = false;
-        BestEffort([&] { loaded = Load(&why); });
+        BestEffort([&] { loaded = Load() == ShowError::None; });
         if (loaded) return;
         // No window can be made for it now: the system ended it.
         result_ = kEvicted;
@@ -215,15 +208,8 @@ private:
         if (popup && popup->Window()) BestEffort([&] { update(*popup); });
     }
 
-    bool Load(std::u16string* why) {
-        request_ = PopupRequest{};
-        request_.Icon = settings_.Icon;
-        request_.Header = settings_.Header;
-        request_.Body = settings_.Body;
-        request_.DisplayTimeSeconds = settings_.DisplayTimeSeconds;
-        request_.PopupHeight = settings_.PopupHeight;
-        request_.PopupWidth = settings_.PopupWidth;
-        request_.TransparencyLevel = settings_.TransparencyLevel;
+    ShowError Load() {
+        request_ = settings_;
         options_.buttons = settings_.Buttons;
         options_.progress = settings_.Progress;
         options_.pauseOnHover = settings_.PauseOnHover;
@@ -233,10 +219,7 @@ private:
 
         auto popup = std::make_shared<frmPopup>(desktop_, state_, Self<PopupSource>(), Self<PopupOutcome>());
         PopupWindow* window = popup->Attach(toolkit_);
-        if (!window) {
-            *why = u"The notification's window could not be created.";
-            return false;
-        }
+        if (!window) return ShowError::WindowNotCreated;
         popup_ = popup;
         state_now_ = NotificationState::Shown;
         if (!toolkit_.Show(*window, false)) {
@@ -244,13 +227,12 @@ private:
                 state_now_ = NotificationState::New;
                 popup_.reset();
             }
-            *why = u"The notification's window could not be shown.";
-            return false;
+            return ShowError::WindowNotShown;
         }
         // As with Display, a size below the minimum reads back raised.
         settings_.PopupHeight = request_.PopupHeight;
         settings_.PopupWidth = request_.PopupWidth;
-        return true;
+        return ShowError::None;
     }
 
     // Closed, once: the listener hears it last and is let go.

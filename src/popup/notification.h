@@ -17,9 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/thread_state.h"
 #include "platform/desktop.h"
 #include "popup/close_reason.h"
+#include "popup/popup_request.h"
+#include "popup/thread_state.h"
 
 namespace nubelo {
 
@@ -34,16 +35,12 @@ std::u16string_view StateText(NotificationState state);
 inline constexpr int kMaxButtons = 3;
 inline constexpr int32_t kNoProgress = -1;
 
-// The settings, with their initial values.
-struct NotificationSettings {
-    int16_t Icon = 0;
+// The settings, with their initial values: the popup's request (Icon,
+// Header, Body, DisplayTimeSeconds, PopupWidth, PopupHeight and
+// TransparencyLevel; a notification is never modal) and what only a
+// notification has.
+struct NotificationSettings : PopupRequest {
     std::u16string IconFile;
-    std::u16string Header;
-    std::u16string Body;
-    int32_t DisplayTimeSeconds = 0;
-    int32_t PopupWidth = 0;
-    int32_t PopupHeight = 0;
-    int16_t TransparencyLevel = 0;
     bool PauseOnHover = true;
     bool WaitForRoom = false;
     int32_t Progress = kNoProgress;  // -1: no bar; 0..100 otherwise
@@ -51,8 +48,6 @@ struct NotificationSettings {
     int32_t Priority = 0;  // 0 normal, 1 high; any other value acts as 0
     std::u16string Sound;  // "" silent; a system sound alias or a .wav file's path
     int32_t Theme = 0;     // 0 classic, 1 system; any other value acts as 0
-
-    bool Timed() const { return DisplayTimeSeconds > 0; }
 };
 
 // What the notification tells its host, on its own thread. OnClosed comes
@@ -98,12 +93,22 @@ public:
     // added on an error.
     virtual AddButtonError AddButton(const std::u16string& caption, int32_t* index) = 0;
 
+    enum class ShowError {
+        None,
+        AlreadyWaiting,    // queued, waiting for room or for the user
+        AlreadyShown,
+        Closed,            // a closed notification never shows again
+        NoTimerLeft,       // it had to wait, and no thread timer could be made
+        WindowNotCreated,
+        WindowNotShown,
+        OutOfMemory,
+    };
     // Shows it, or queues it: WaitForRoom with four or more standing, or a
-    // normal priority while the shell says the user is busy (full screen,
-    // presenting, quiet time).
-    // False, with a description in *error, when it is not new or its window
-    // cannot be made; a popup already on screen is not disturbed.
-    virtual bool Show(std::u16string* error) = 0;
+    // notification that may not show now (ShowsNow: a normal priority while
+    // the shell says the user is busy, presenting or in quiet time).
+    // An error when it is not new or its window cannot be made; a popup
+    // already on screen is not disturbed.
+    virtual ShowError Show() = 0;
     // Closes it with "CLOSED" and returns once it is gone; a queued one ends
     // without showing. Does nothing on a new or closed notification.
     virtual void Close() = 0;

@@ -8,9 +8,13 @@
 
 namespace nubelo {
 
-NotificationQueue& NotificationQueue::Of(ThreadState& state, Desktop& desktop, Toolkit& toolkit) {
-    if (!state.notificationQueue) state.notificationQueue = std::make_shared<NotificationQueue>(desktop, toolkit);
-    return *state.notificationQueue;
+NotificationQueue& ThreadNotificationQueue::Of(Desktop& desktop, Toolkit& toolkit) {
+    if (!queue_) queue_ = std::make_unique<NotificationQueue>(desktop, toolkit);
+    return *queue_;
+}
+
+void ThreadNotificationQueue::Remove(const WaitingForRoom* waiting) {
+    if (queue_) queue_->Remove(waiting);
 }
 
 bool NotificationQueue::MustWait() {
@@ -31,20 +35,20 @@ void NotificationQueue::Remove(const WaitingForRoom* waiting) {
     if (waiting_.empty()) timer_.reset();
 }
 
-void NotificationQueue::HeardUserBusy() {
+void NotificationQueue::HeardUser(UserNotificationState state) {
     userKnown_ = true;
-    userBusy_ = true;
+    userState_ = state;
     userAskedMs_ = desktop_.MonotonicMs();
 }
 
-bool NotificationQueue::UserBusy() {
+UserNotificationState NotificationQueue::UserState() {
     const uint64_t now = desktop_.MonotonicMs();
     if (!userKnown_ || now - userAskedMs_ >= kBusyPollPeriodMs) {
-        userBusy_ = HoldsBack(desktop_.QueryUserNotificationState());
+        userState_ = desktop_.QueryUserNotificationState();
         userKnown_ = true;
         userAskedMs_ = now;
     }
-    return userBusy_;
+    return userState_;
 }
 
 void NotificationQueue::Tick() {
@@ -53,7 +57,7 @@ void NotificationQueue::Tick() {
     // next count sees it.
     while (!waiting_.empty()) {
         const WaitingForRoom& front = *waiting_.front();
-        if (front.WaitsForUser() && UserBusy()) break;
+        if (!ShowsNow(front.Urgency(), [this] { return UserState(); })) break;
         if (front.WaitsForRoom() && CountTaggedWindows(desktop_) >= PopupStacking::kColumnPopups) break;
         std::shared_ptr<WaitingForRoom> next = waiting_.front();
         waiting_.pop_front();

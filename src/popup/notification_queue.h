@@ -9,8 +9,8 @@
 #include <deque>
 #include <memory>
 
-#include "core/thread_state.h"
 #include "platform/desktop.h"
+#include "popup/manners.h"
 
 namespace nubelo {
 
@@ -19,10 +19,10 @@ public:
     virtual ~WaitingForRoom() = default;
     // Its turn has come: it leaves the queue and loads.
     virtual void EnterColumn() = 0;
-    // What it waits for: room in the column (WaitForRoom), and the user to
-    // be free (normal priority).
+    // What it waits for: room in the column (WaitForRoom), and, by its
+    // priority, the user to be free (ShowsNow).
     virtual bool WaitsForRoom() const = 0;
-    virtual bool WaitsForUser() const = 0;
+    virtual Priority Urgency() const = 0;
 };
 
 class NotificationQueue {
@@ -32,9 +32,6 @@ public:
 
     NotificationQueue(Desktop& desktop, Toolkit& toolkit) : desktop_(desktop), toolkit_(toolkit) {}
 
-    // The thread's queue, made on first use.
-    static NotificationQueue& Of(ThreadState& state, Desktop& desktop, Toolkit& toolkit);
-
     // Whether a notification shown now must wait: the column is full, or
     // others of this thread wait already (they come out in Show order).
     bool MustWait();
@@ -43,22 +40,35 @@ public:
     bool Push(std::shared_ptr<WaitingForRoom> waiting);
     void Remove(const WaitingForRoom* waiting);
     bool Empty() const { return waiting_.empty(); }
-    // The shell has just said that the user is busy: the queue asks again
-    // only a poll period later.
-    void HeardUserBusy();
+    // The shell has just answered state: the queue asks again only a poll
+    // period later.
+    void HeardUser(UserNotificationState state);
 
 private:
     void Tick();
-    // Whether the user is busy, asking the shell at most once a poll period.
-    bool UserBusy();
+    // What the shell says of the user, asked at most once a poll period.
+    UserNotificationState UserState();
 
     Desktop& desktop_;
     Toolkit& toolkit_;
     std::deque<std::shared_ptr<WaitingForRoom>> waiting_;
     std::unique_ptr<ThreadTimer> timer_;
     bool userKnown_ = false;
-    bool userBusy_ = false;
+    UserNotificationState userState_ = UserNotificationState::AcceptsNotifications;
     uint64_t userAskedMs_ = 0;
+};
+
+// A thread's queue, made at the first of its notifications that has to wait.
+class ThreadNotificationQueue {
+public:
+    NotificationQueue& Of(Desktop& desktop, Toolkit& toolkit);
+    // Takes it out of the queue, if there is one.
+    void Remove(const WaitingForRoom* waiting);
+    // Lets go of the queue and of every notification waiting in it.
+    void Release() { queue_.reset(); }
+
+private:
+    std::unique_ptr<NotificationQueue> queue_;
 };
 
 }  // namespace nubelo

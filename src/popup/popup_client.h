@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/thread_state.h"
+#include "popup/popup_request.h"
 #include "popup/manners.h"
 
 namespace nubelo {

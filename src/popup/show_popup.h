@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/thread_state.h"
+#include "popup/thread_state.h"
 #include "platform/desktop.h"
 
 namespace nubelo {

@@ -20,24 +20,19 @@
 
 #include <cstdint>
 
-#include "core/thread_state.h"
 #include "platform/desktop.h"
+#include "stacking/column_lists.h"
 
 namespace nubelo {
 
 inline constexpr uint64_t kYoungWindowMs = 1000;
 inline constexpr uint64_t kFullWalkEveryMs = 1000;
 
-// After a walk that began at walkedAtMs: notes the handles it met, keeping
-// when each known one was first met. After a walk cut short, no look may
-// follow until the next walk.
-void RememberWalk(ThreadState& state, uint64_t walkedAtMs);
-
 // Relists the popups (strWindow, WindowCount, EnumIndex; strArray emptied) as
 // a walk at nowMs would. False, with every list left as it was, when a look
 // cannot vouch for the result: no walk to compare with, the last walk
 // kFullWalkEveryMs or longer ago, or no list of handles to be had. The
 // caller then walks.
-bool LookAtDesktop(ThreadState& state, Desktop& desktop, uint64_t nowMs);
+bool LookAtDesktop(ColumnLists& lists, Desktop& desktop, uint64_t nowMs);
 
 }  // namespace nubelo

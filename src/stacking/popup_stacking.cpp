@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "core/best_effort.h"
-#include "core/process_listing.h"
 #include "platform/popup_design.h"
 #include "stacking/desktop_look.h"
 #include "stacking/geometry.h"
+#include "stacking/process_listing.h"
 #include "stacking/roster.h"
 
 namespace nubelo {
@@ -30,53 +30,54 @@ constexpr int32_t kMakeRoomPixels = 10;
 constexpr int32_t kMostOthersWithoutClosing = 2;  // WindowCount: one to three others
 constexpr int32_t kOthersKept = 3;
 
-// The last roster index that may be read: RosterCount as last refreshed,
-// never past the roster itself.
-int64_t LastRosterIndex(const ThreadState& state) {
-    return std::min<int64_t>(state.RosterCount, static_cast<int64_t>(state.strArray.size()) - 1);
-}
-
 int32_t Checked32(int64_t v) { return Nearest32(static_cast<double>(v)); }
 
 }  // namespace
 
-PopupStacking::PopupStacking(Desktop& desktop, ThreadState& state, PopupWindow& window)
-    : desktop_(desktop), state_(state), window_(window),
+PopupStacking::PopupStacking(Desktop& desktop, ColumnLists& lists, PopupWindow& window)
+    : desktop_(desktop), lists_(lists), window_(window),
       ownSink_(std::make_shared<ForwardingSink>(*this, window)) {}
 
 void PopupStacking::SetSink(std::weak_ptr<IEnumWindowsSink> sink) { sink_ = std::move(sink); }
 
 void PopupStacking::EnumWindow(int32_t hWnd, int16_t& /*bStop*/) {
     // Never stops the walk: a listing visits every top-level window.
-    CollectTaggedWindow(state_, desktop_, hWnd);
+    CollectTaggedWindow(lists_, desktop_, hWnd);
 }
 
 void PopupStacking::Walk() {
     const std::shared_ptr<IEnumWindowsSink> sink = sink_.lock();
-    EnumerateWindows(state_, desktop_, sink ? sink : ownSink_);
+    EnumerateWindows(lists_, desktop_, sink ? sink : ownSink_);
 }
 
-void PopupStacking::ResetEnumIndex() { state_.EnumIndex = -1; }
+void PopupStacking::ResetEnumIndex() { lists_.ResetEnumIndex(); }
 
 void PopupStacking::ListOtherPopups() {
-    // From here on the thread's lists hold this load's listing, without the
-    // new popup: no sibling may take it for a periodic walk of the column.
-    state_.hasPeriodicListing = false;
-    state_.EnumIndex = -1;
-    state_.strWindow.clear();
+    lists_.BeginListing();
     const uint64_t walkedAt = desktop_.MonotonicMs();
     Walk();
-    RefreshUpperBound(state_, "strWindow");
-    RememberWalk(state_, walkedAt);
-    state_.latestListingMs = walkedAt;
+    lists_.EndListing();
+    lists_.RememberWalk(walkedAt);
+    // The thread's lists hold this load's listing, without the new popup: no
+    // sibling may take it for a periodic walk of the column.
+    lists_.NoteListing(walkedAt, false);
 }
 
 void PopupStacking::ListAll() {
-    state_.EnumIndex = -1;
-    state_.strWindow.clear();
-    state_.strArray.clear();
+    lists_.BeginListing();
     Walk();
-    RefreshUpperBound(state_, "strWindow");
+    lists_.EndListing();
+}
+
+// Visits the windows of roster entries first..last (no further than the
+// roster goes), skipping an entry whose handle cannot be read.
+template <class F>
+void PopupStacking::ForEachRosterWindow(int64_t first, int64_t last, F&& visit) {
+    last = std::min<int64_t>(last, lists_.LastRosterIndex());
+    for (int64_t i = first; i <= last; ++i) {
+        const std::optional<WindowHandle> h = RosterHandle(lists_.RosterRow(i));
+        if (h) visit(i, *h);
+    }
 }
 
 // --- Geometry -------------------------------------------------------------
@@ -101,7 +102,7 @@ PixelRect PopupStacking::NormalRect(WindowHandle h) { return desktop_.GetNormalR
 // of every process and build must compute the same column.
 
 void PopupStacking::PlaceNewPopup() {
-    const int32_t others = state_.WindowCount;  // number of other popups - 1
+    const int32_t others = lists_.LastListedIndex();  // number of other popups - 1
     if (others == -1) {
         PlaceAlone();
     } else if (others >= 0 && others <= kMostOthersWithoutClosing) {
@@ -111,69 +112,61 @@ void PopupStacking::PlaceNewPopup() {
     }
 }
 
-void PopupStacking::PlaceAlone() {
+// The tail of every case: the right edge on WorkWidth, TargetTop one own
+// height below spaceAbove() (twips, read once the work area is fresh) and the
+// popup one own height below that, where the slide-in starts.
+template <class F>
+void PopupStacking::PlaceBelow(F&& spaceAbove) {
     BestEffort([&] { RefreshWorkArea(); });
     BestEffort([&] { window_.SetLeft(WorkWidth_ - window_.Width()); });
-    BestEffort([&] { TargetTop_ = Nearest32(WorkHeight_ - window_.Height()); });
+    BestEffort([&] { TargetTop_ = Nearest32(spaceAbove() - window_.Height()); });
     BestEffort([&] { StartTop_ = Nearest32(window_.Height() + TargetTop_); });
     BestEffort([&] { window_.SetTop(StartTop_); });
+}
+
+void PopupStacking::PlaceAlone() {
+    PlaceBelow([&] { return static_cast<double>(WorkHeight_); });
 }
 
 void PopupStacking::PlaceAboveOthers() {
-    BestEffort([&] { BuildSortedRoster(state_); });
-    BestEffort([&] { RefreshUpperBound(state_, "strArray"); });
+    BestEffort([&] { lists_.BuildRoster(); });
     int32_t sum = 0;  // twips: the others stacked with their own heights
     BestEffort([&] {
         const float factor = TwipsPerPixel(desktop_);
-        for (int64_t i = 0; i <= LastRosterIndex(state_); ++i) {
-            const std::optional<WindowHandle> h = RosterHandle(state_.strArray[static_cast<size_t>(i)]);
-            if (!h) continue;
-            BestEffort([&] { desktop_.RaiseTopmost(*h); });
+        ForEachRosterWindow(0, lists_.LastRosterIndex(), [&](int64_t, WindowHandle h) {
+            BestEffort([&] { desktop_.RaiseTopmost(h); });
             BestEffort([&] {
-                const int32_t height = PlacementHeight(NormalRect(*h));
+                const int32_t height = PlacementHeight(NormalRect(h));
                 sum = Nearest32(sum + static_cast<double>(PixelsToTwips(height, factor)));
             });
-        }
+        });
     });
-    BestEffort([&] { RefreshWorkArea(); });
-    BestEffort([&] { window_.SetLeft(WorkWidth_ - window_.Width()); });
-    BestEffort([&] {
-        const int32_t free = Checked32(static_cast<int64_t>(WorkHeight_) - sum);
-        TargetTop_ = Nearest32(free - window_.Height());
-    });
-    BestEffort([&] { StartTop_ = Nearest32(window_.Height() + TargetTop_); });
-    BestEffort([&] { window_.SetTop(StartTop_); });
+    PlaceBelow([&] { return static_cast<double>(Checked32(static_cast<int64_t>(WorkHeight_) - sum)); });
 }
 
 void PopupStacking::PlaceClosingOldest() {
-    const int32_t others = state_.WindowCount;
-    BestEffort([&] { BuildSortedRoster(state_); });
-    BestEffort([&] { RefreshUpperBound(state_, "strArray"); });
+    const int32_t others = lists_.LastListedIndex();
+    BestEffort([&] { lists_.BuildRoster(); });
     // Ask all but the three newest to close; they close on their own threads
     // and stay listed until then.
     BestEffort([&] {
-        const int64_t lastToClose = std::min<int64_t>(LastRosterIndex(state_), state_.RosterCount - kOthersKept);
-        for (int64_t i = 0; i <= lastToClose; ++i) {
-            const std::optional<WindowHandle> h = RosterHandle(state_.strArray[static_cast<size_t>(i)]);
-            if (h) BestEffort([&] { desktop_.PostClose(*h); });
-        }
+        ForEachRosterWindow(0, int64_t(lists_.LastRosterIndex()) - kOthersKept, [&](int64_t, WindowHandle h) {
+            BestEffort([&] { desktop_.PostClose(h); });
+        });
     });
-    BestEffort([&] { RefreshWorkArea(); });
     BestEffort([&] { window_.SetTimer(TimerId::MoveDown, design::kMoveDownPeriodMs, true); });
-    BestEffort([&] { window_.SetLeft(WorkWidth_ - window_.Width()); });
     // One slot of this popup's own height for every popup counted before the
     // close requests, whatever their real heights.
-    BestEffort([&] { TargetTop_ = Nearest32(WorkHeight_ - window_.Height() * others - window_.Height()); });
-    BestEffort([&] { StartTop_ = Nearest32(window_.Height() + TargetTop_); });
-    BestEffort([&] { window_.SetTop(StartTop_); });
+    PlaceBelow([&] { return WorkHeight_ - window_.Height() * others; });
 }
 
 // --- Re-stack -------------------------------------------------------------
 
 bool PopupStacking::SharesPeriodicListing() {
-    if (!state_.hasPeriodicListing) return false;
+    if (!lists_.HasPeriodicListing()) return false;
     const uint64_t now = desktop_.MonotonicMs();
-    return now >= state_.latestListingMs && now - state_.latestListingMs < kSharedListingMs;
+    const uint64_t listedAt = lists_.LatestListingMs();
+    return now >= listedAt && now - listedAt < kSharedListingMs;
 }
 
 void PopupStacking::ReOrderWindowPosition(bool fromTimer) {
@@ -182,7 +175,7 @@ void PopupStacking::ReOrderWindowPosition(bool fromTimer) {
         // the whole column, this popup included, into the slots that this
         // re-stack would compute from the same windows. So popups of a thread
         // look once a period between them, however many of them are shown.
-        if (state_.WindowCount >= 0) BestEffort([&] { RefreshWorkArea(); });
+        if (lists_.LastListedIndex() >= 0) BestEffort([&] { RefreshWorkArea(); });
         CloseIfCrowdedOut();
         return;
     }
@@ -193,21 +186,19 @@ void PopupStacking::ReOrderWindowPosition(bool fromTimer) {
     const uint64_t walkedAt = desktop_.MonotonicMs();
     uint64_t listedAt = walkedAt;
     if (!fromTimer || !TakeProcessListing(walkedAt, listedAt)) {
-        if (!fromTimer || !LookAtDesktop(state_, desktop_, walkedAt)) {
+        if (!fromTimer || !LookAtDesktop(lists_, desktop_, walkedAt)) {
             ListAll();
-            RememberWalk(state_, walkedAt);
+            lists_.RememberWalk(walkedAt);
         }
         if (fromTimer) PublishListing(walkedAt);
     }
-    if (!fromTimer && state_.processListing) BestEffort([&] { state_.processListing->Withdraw(); });
-    state_.latestListingMs = listedAt;
+    if (!fromTimer && lists_.Shared()) BestEffort([&] { lists_.Shared()->Withdraw(); });
     // Only a periodic listing is shared. A closing popup's listing still holds
     // the popup that is about to go, and would make a sibling count it.
-    state_.hasPeriodicListing = fromTimer;
-    if (state_.WindowCount == -1) return;  // nothing carries the tag
+    lists_.NoteListing(listedAt, fromTimer);
+    if (lists_.LastListedIndex() == -1) return;  // nothing carries the tag
 
-    BuildSortedRoster(state_);
-    RefreshUpperBound(state_, "strArray");
+    lists_.BuildRoster();
     BestEffort([&] { RefreshWorkArea(); });
     StackColumn();
     if (fromTimer) CloseIfCrowdedOut();
@@ -218,26 +209,19 @@ void PopupStacking::ReOrderWindowPosition(bool fromTimer) {
 // as if this thread had made it then. The re-stack that follows computes the
 // slots that the other thread's re-stack computed.
 bool PopupStacking::TakeProcessListing(uint64_t now, uint64_t& listedAt) {
-    if (!state_.processListing) return false;
+    ProcessListing* shared = lists_.Shared();
+    if (!shared) return false;
     ProcessListing::Listing listing;
-    if (!state_.processListing->Recent(now, kSharedListingMs, state_.latestListingMs, listing)) return false;
-    state_.strWindow = std::move(listing.strWindow);
-    state_.EnumIndex = static_cast<int32_t>(state_.strWindow.size()) - 1;
-    state_.strArray.clear();
-    RefreshUpperBound(state_, "strWindow");
-    state_.seenWindows = std::move(listing.seenWindows);
-    state_.hasSeenWindows = listing.hasSeenWindows;
-    state_.fullWalkMs = listing.fullWalkMs;
+    if (!shared->Recent(now, kSharedListingMs, lists_.LatestListingMs(), listing)) return false;
     listedAt = listing.madeMs;
+    lists_.Adopt(std::move(listing));
     return true;
 }
 
 void PopupStacking::PublishListing(uint64_t listedAt) {
-    if (!state_.processListing) return;
-    BestEffort([&] {
-        state_.processListing->Publish(
-            {listedAt, state_.strWindow, state_.seenWindows, state_.hasSeenWindows, state_.fullWalkMs});
-    });
+    ProcessListing* shared = lists_.Shared();
+    if (!shared) return;
+    BestEffort([&] { shared->Publish(lists_.Copy(listedAt)); });
 }
 
 // Oldest lowest: each popup's bottom on the top of the one before, every
@@ -246,12 +230,10 @@ void PopupStacking::StackColumn() {
     const float factor = TwipsPerPixel(desktop_);
     int64_t below = 0;     // pixels: the heights of all older popups
     int64_t previous = 0;  // pixels: the height of the popup just below
-    for (int64_t i = 0; i <= LastRosterIndex(state_); ++i) {
-        const std::optional<WindowHandle> h = RosterHandle(state_.strArray[static_cast<size_t>(i)]);
-        if (!h) continue;
+    ForEachRosterWindow(0, lists_.LastRosterIndex(), [&](int64_t i, WindowHandle h) {
         BestEffort([&] {
             // A window that has gone reads as all zeros and so takes no room.
-            const PixelRect now = NormalRect(*h);
+            const PixelRect now = NormalRect(h);
             const int32_t height = PlacementHeight(now);
             const int32_t width = PlacementWidth(now);
             if (i > 0) below += previous;
@@ -265,9 +247,9 @@ void PopupStacking::StackColumn() {
             // the window on the screen, so it is compared with the window's
             // screen rectangle: the normal one of a window without the
             // tool-window style counts from the work area's corner.
-            if (desktop_.GetWindowRect(*h) != slot) desktop_.MoveWindow(*h, x, y, width, height, true);
+            if (desktop_.GetWindowRect(h) != slot) desktop_.MoveWindow(h, x, y, width, height, true);
         });
-    }
+    });
 }
 
 // Popups that arrive at the same moment in different processes each list the
@@ -280,8 +262,8 @@ void PopupStacking::StackColumn() {
 // crowd a real popup out.
 void PopupStacking::CloseIfCrowdedOut() {
     std::vector<std::u16string_view> popups;  // the roster's real popups, oldest first
-    for (int64_t i = 0; i <= LastRosterIndex(state_); ++i) {
-        const std::u16string_view entry = state_.strArray[static_cast<size_t>(i)];
+    for (int64_t i = 0; i <= lists_.LastRosterIndex(); ++i) {
+        const std::u16string_view entry = lists_.RosterRow(i);
         if (IsIdentityTag(RosterTitle(entry))) popups.push_back(entry);
     }
     if (popups.size() <= static_cast<size_t>(kColumnPopups)) return;
@@ -312,30 +294,27 @@ void PopupStacking::MoveDownTick() {
 
 void PopupStacking::MakeRoomStep() {
     // The roster comes from the thread's latest listing; no new walk.
-    BuildSortedRoster(state_);
-    RefreshUpperBound(state_, "strArray");
-    if (state_.RosterCount < 1 || LastRosterIndex(state_) < 1) return;
+    lists_.BuildRoster();
+    if (lists_.LastRosterIndex() < 1) return;
 
     const float factor = TwipsPerPixel(desktop_);
-    const std::optional<WindowHandle> second = RosterHandle(state_.strArray[1]);
+    const std::optional<WindowHandle> second = RosterHandle(lists_.RosterRow(1));
     if (!second) return;
     const int32_t top = PlacementTop(NormalRect(*second));
     const float bound = TwipsToPixels(WorkHeight_, factor) - TwipsToPixels(window_.Height(), factor);
     // At or below the bottom slot, or gone (a gone window reads top 0).
     if (static_cast<double>(top) >= bound || top == 0) return;
 
-    for (int64_t i = 1; i <= LastRosterIndex(state_); ++i) {  // the oldest stays
-        const std::optional<WindowHandle> h = RosterHandle(state_.strArray[static_cast<size_t>(i)]);
-        if (!h) continue;
+    ForEachRosterWindow(1, lists_.LastRosterIndex(), [&](int64_t, WindowHandle h) {  // the oldest stays
         BestEffort([&] {
-            const PixelRect now = NormalRect(*h);
-            desktop_.RaiseTopmost(*h);
+            const PixelRect now = NormalRect(h);
+            desktop_.RaiseTopmost(h);
             const int32_t width = PlacementWidth(now);
             const int32_t x = Nearest32(TwipsToPixels(WorkWidth_, factor) - static_cast<double>(width));
-            desktop_.MoveWindow(*h, x, Checked32(static_cast<int64_t>(now.top) + kMakeRoomPixels), width,
+            desktop_.MoveWindow(h, x, Checked32(static_cast<int64_t>(now.top) + kMakeRoomPixels), width,
                                 PlacementHeight(now), true);
         });
-    }
+    });
 }
 
 void PopupStacking::FinishMakeRoom() {

@@ -6,27 +6,35 @@
 // heights and work area. The order, the formulas and the tag must therefore
 // stay exactly as they are; what may change is only how often the work is
 // done.
+//
+// The names that every build of the column keeps: PlaceNewPopup,
+// ReOrderWindowPosition and GetWorkArea, the steps; WorkLeft, WorkTop,
+// WorkWidth and WorkHeight, the work area in twips; TargetTop, where the
+// slide-in ends, and StartTop, where it starts (one own height lower);
+// tmrMoveDown, the make-room timer. The lists are explained in
+// column_lists.h.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
-#include "core/thread_state.h"
 #include "platform/desktop.h"
+#include "stacking/column_lists.h"
 #include "stacking/window_walk.h"
 
 namespace nubelo {
 
 class PopupStacking {
 public:
-    PopupStacking(Desktop& desktop, ThreadState& state, PopupWindow& window);
+    // The lists are the thread's; they outlive the stacking.
+    PopupStacking(Desktop& desktop, ColumnLists& lists, PopupWindow& window);
 
     // The sink handed to every walk this popup makes (the popup window itself).
     // Until one is set, or once it has gone, the popup walks with a sink of its
     // own that forwards to EnumWindow.
     void SetSink(std::weak_ptr<IEnumWindowsSink> sink);
 
-    // The sink's EnumWindow: collects a tagged window into the thread's list.
+    // The sink's EnumWindow: collects a tagged window into the thread's lists.
     // Never sets bStop.
     void EnumWindow(int32_t hWnd, int16_t& bStop);
 
@@ -76,9 +84,13 @@ private:
     void PlaceAlone();
     void PlaceAboveOthers();
     void PlaceClosingOldest();
+    template <class F>
+    void PlaceBelow(F&& spaceAbove);
+    template <class F>
+    void ForEachRosterWindow(int64_t first, int64_t last, F&& visit);
 
     Desktop& desktop_;
-    ThreadState& state_;
+    ColumnLists& lists_;
     PopupWindow& window_;
     std::weak_ptr<IEnumWindowsSink> sink_;
     std::shared_ptr<IEnumWindowsSink> ownSink_;

@@ -4,15 +4,9 @@
 #include <charconv>
 
 #include "core/best_effort.h"
-#include "stacking/quick_sort.h"
 #include "stacking/window_walk.h"
 
 namespace nubelo {
-namespace {
-
-int32_t UpperBound(size_t size) { return static_cast<int32_t>(size) - 1; }
-
-}  // namespace
 
 bool CarriesTag(std::u16string_view title) { return title.substr(0, kTagPrefix.size()) == kTagPrefix; }
 
@@ -34,21 +28,17 @@ std::u16string HandleText(WindowHandle h) {
     return std::u16string(digits.begin(), digits.end());
 }
 
-void CollectTaggedWindow(ThreadState& state, Desktop& desktop, WindowHandle h) {
+void CollectTaggedWindow(ColumnLists& lists, Desktop& desktop, WindowHandle h) {
     std::u16string title;
     BestEffort([&] { title = GetWindowTitle(desktop, h); });
     if (!CarriesTag(title)) return;
 
-    state.EnumIndex += 1;
-    const int32_t index = state.EnumIndex;
-    BestEffort([&] { state.strWindow.resize(static_cast<size_t>(index) + 1); });
-    if (index < 0 || static_cast<size_t>(index) >= state.strWindow.size()) return;
-
-    WindowInfo& record = state.strWindow[static_cast<size_t>(index)];
+    WindowInfo record;
     BestEffort([&] { record.Title = title; });
     BestEffort([&] { record.ClassName = GetWindowClass(desktop, h); });
     BestEffort([&] { record.HandleText = HandleText(h); });
     BestEffort([&] { record.VisibleText = desktop.IsWindowVisible(h) ? u"1" : u"0"; });
+    lists.Add(std::move(record));
 }
 
 int32_t CountTaggedWindows(Desktop& desktop) {
@@ -60,28 +50,6 @@ int32_t CountTaggedWindows(Desktop& desktop) {
         return true;
     });
     return count;
-}
-
-void BuildSortedRoster(ThreadState& state) {
-    state.strArray.clear();
-    // WindowCount is the bound as last refreshed; never read past the list.
-    const int64_t last = std::min<int64_t>(state.WindowCount, UpperBound(state.strWindow.size()));
-    for (int64_t i = 0; i <= last; ++i) {
-        const WindowInfo& record = state.strWindow[static_cast<size_t>(i)];
-        std::u16string entry = record.Title;
-        entry += u'\0';
-        entry += record.HandleText;
-        state.strArray.push_back(std::move(entry));
-    }
-    QuickSortVariants(state.strArray, std::nullopt, false);
-}
-
-void RefreshUpperBound(ThreadState& state, std::string_view name) {
-    if (name == "strWindow") {
-        state.WindowCount = UpperBound(state.strWindow.size());
-    } else if (name == "strArray") {
-        state.RosterCount = UpperBound(state.strArray.size());
-    }
 }
 
 std::u16string_view RosterTitle(std::u16string_view entry) { return entry.substr(0, entry.find(u'\0')); }

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/thread_state.h"
 #include "platform/desktop.h"
+#include "stacking/column_lists.h"
 
 namespace nubelo {
 
@@ -35,16 +35,8 @@ bool IsIdentityTag(std::u16string_view title);
 std::u16string HandleText(WindowHandle h);
 
 // The sink's work for one window of a listing: a tagged window becomes the
-// next record of the thread's strWindow. Never fails outward.
-void CollectTaggedWindow(ThreadState& state, Desktop& desktop, WindowHandle h);
-
-// Rebuilds strArray from strWindow[0..WindowCount]: title, NUL, handle text,
-// sorted ascending, so entry 0 is the oldest popup. Leaves RosterCount alone.
-void BuildSortedRoster(ThreadState& state);
-
-// "strWindow" refreshes WindowCount, "strArray" RosterCount: the upper bound,
-// -1 when empty. Any other name changes nothing.
-void RefreshUpperBound(ThreadState& state, std::string_view name);
+// next record of the lists' strWindow. Never fails outward.
+void CollectTaggedWindow(ColumnLists& lists, Desktop& desktop, WindowHandle h);
 
 // How many windows of every process carry a whole identity tag right now: the popups
 // standing in the column. A walk of its own, outside the thread's listing.

@@ -6,51 +6,46 @@
 namespace nubelo {
 namespace {
 
-// Empties the sink slot when the walk ends, however it ends: a slot left
-// filled would turn every later walk of the thread into a no-op.
+// Empties the sink slot when the walk ends, however it ends.
 class SinkSlot {
 public:
-    SinkSlot(ThreadState& state, std::shared_ptr<IEnumWindowsSink> sink) : state_(state) {
-        state_.CurrentSink = std::move(sink);
-    }
-    ~SinkSlot() { state_.CurrentSink.reset(); }
+    explicit SinkSlot(ColumnLists& lists) : lists_(lists) {}
+    ~SinkSlot() { lists_.EndWalk(); }
     SinkSlot(const SinkSlot&) = delete;
     SinkSlot& operator=(const SinkSlot&) = delete;
 
 private:
-    ThreadState& state_;
+    ColumnLists& lists_;
 };
 
 constexpr int kClassBufferChars = 260;
 
 }  // namespace
 
-void EnumerateWindows(ThreadState& state, Desktop& desktop,
+void EnumerateWindows(ColumnLists& lists, Desktop& desktop,
                       const std::shared_ptr<IEnumWindowsSink>& sink) {
-    if (state.CurrentSink || !sink) return;  // a walk is already under way
-    SinkSlot slot(state, sink);
-    state.walkedHandles.clear();
-    state.walkedAll = false;
+    if (!lists.BeginWalk(sink)) return;  // a walk is already under way
+    SinkSlot slot(lists);
     bool stopped = false;
     try {
         // Read once per walk, as the platform's application value would be;
         // the callback finds its sink through the slot, not through it.
         [[maybe_unused]] const int32_t identifier = sink->Identifier();
-        desktop.EnumWindows([&state, &stopped](WindowHandle h) {
+        desktop.EnumWindows([&lists, &stopped](WindowHandle h) {
             // Noted before the sink runs: the sink may walk no further.
-            state.walkedHandles.push_back(h);
-            stopped = !EnumWindowsCallback(state, h);
+            lists.NoteWalked(h);
+            stopped = !EnumWindowsCallback(lists, h);
             return !stopped;
         });
-        state.walkedAll = !stopped;
+        if (!stopped) lists.WalkedToTheEnd();
     } catch (...) {
         // The walk has no result; what the sink collected stays with it.
     }
 }
 
-bool EnumWindowsCallback(ThreadState& state, WindowHandle h) {
+bool EnumWindowsCallback(ColumnLists& lists, WindowHandle h) {
     // Hold our own reference: the sink must outlive its call.
-    const std::shared_ptr<IEnumWindowsSink> sink = state.CurrentSink;
+    const std::shared_ptr<IEnumWindowsSink> sink = lists.CurrentSink();
     if (!sink) return false;
     int16_t bStop = 0;
     try {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "core/thread_state.h"
 #include "platform/desktop.h"
+#include "stacking/column_lists.h"
 
 namespace nubelo {
 
@@ -20,18 +20,17 @@ public:
     virtual int32_t Identifier() = 0;
 };
 
-// Walks all top-level windows into sink, holding it in state.CurrentSink for
-// the walk's duration. A nested call on the same thread does nothing. The sink
-// slot is empty again on every path out. The handles met go to
-// state.walkedHandles, and state.walkedAll tells whether the walk met them
-// all. A sink that throws ends the walk at
-// that window; nothing escapes to the caller.
-void EnumerateWindows(ThreadState& state, Desktop& desktop,
+// Walks all top-level windows into sink, holding it in the lists' CurrentSink
+// for the walk's duration. A nested call on the same thread does nothing. The
+// sink slot is empty again on every path out. The lists note the handles met
+// and whether the walk met them all. A sink that throws ends the walk at that
+// window; nothing escapes to the caller.
+void EnumerateWindows(ColumnLists& lists, Desktop& desktop,
                       const std::shared_ptr<IEnumWindowsSink>& sink);
 
 // The enumeration callback: hands h to the thread's current sink. True goes
 // on with the walk, false ends it (bStop set, no sink, or the sink failed).
-bool EnumWindowsCallback(ThreadState& state, WindowHandle h);
+bool EnumWindowsCallback(ColumnLists& lists, WindowHandle h);
 
 // The title and class name through the 8-bit reads; "" when there is none or
 // the handle names no window. The count the copy returns decides the length.

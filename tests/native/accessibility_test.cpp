@@ -6,6 +6,7 @@
 
 #include "platform/sim/popup_window.h"
 #include "platform/sim/world.h"
+#include "thread_state_of.h"
 #include "popup/accessibility.h"
 #include "popup/notification.h"
 #include "popup/show_popup.h"
@@ -19,12 +20,12 @@ protected:
     sim::Thread& a = world.AddThread();
 
     sim::SimPopupWindow* Show(const std::u16string& header, const std::u16string& body, int32_t seconds) {
-        PopupRequest& r = a.State()->request;
+        PopupRequest& r = StateOf(a)->request;
         r.Header = header;
         r.Body = body;
         r.DisplayTimeSeconds = seconds;
         bool ok = false;
-        EXPECT_TRUE(a.Run([&] { ok = ShowPopup(a.Desktop(), a.Toolkit(), a.State(), nullptr); }));
+        EXPECT_TRUE(a.Run([&] { ok = ShowPopup(a.Desktop(), a.Toolkit(), StateOf(a), nullptr); }));
         EXPECT_TRUE(ok);
         auto popups = a.Popups();
         return popups.empty() ? nullptr : popups.back();
@@ -75,7 +76,7 @@ TEST_F(AccessibilityTest, Popup_PublishesItsContentAtLoadAndAnnouncesOnceItHasSl
         EXPECT_EQ(p->Accessible().buttons.size(), c.buttons);
         EXPECT_TRUE(p->Announcements().empty()) << "nothing is announced while the popup slides in";
 
-        ASSERT_TRUE(world.RunUntil([&] { return !a.State()->IsSlidingIn(); }, 5000));
+        ASSERT_TRUE(world.RunUntil([&] { return !StateOf(a)->IsSlidingIn(); }, 5000));
         ASSERT_EQ(p->Announcements().size(), 1u) << "the popup is announced when it has slid in";
         EXPECT_EQ(p->Announcements()[0], u"Backup finished\nAll files were copied.");
         EXPECT_TRUE(world.Window(p->HandleValue())->topmost) << "the announcement comes with the slot";
@@ -121,18 +122,18 @@ TEST_F(AccessibilityTest, Announcer_AfterTheAnnouncementEachChangedTextRaisesIts
 }
 
 TEST_F(AccessibilityTest, Notification_ButtonsAreItsChildren_LiveTextsRaiseTheirChanges) {
-    auto n = Notification::Create(a.Desktop(), a.Toolkit(), a.State());
+    auto n = Notification::Create(a.Desktop(), a.Toolkit(), StateOf(a));
     n->SetHeader(u"Update ready");
     n->SetBody(u"Restart now?");
     ASSERT_EQ(n->AddButton(u"&Restart", nullptr), Notification::AddButtonError::None);
     ASSERT_EQ(n->AddButton(u"Later", nullptr), Notification::AddButtonError::None);
     bool ok = false;
-    ASSERT_TRUE(a.Run([&] { ok = n->Show(nullptr); }) && ok);
+    ASSERT_TRUE(a.Run([&] { ok = n->Show() == Notification::ShowError::None; }) && ok);
     sim::SimPopupWindow* p = a.Popups().back();
     const std::vector<AccessibleButton> children = {
         {Control::Exit, u"Close"}, {Control::Button1, u"Restart"}, {Control::Button2, u"Later"}};
     EXPECT_EQ(p->Accessible().buttons, children) << "the buttons stand in for OK, named as they show";
-    ASSERT_TRUE(world.RunUntil([&] { return !a.State()->IsSlidingIn(); }, 5000));
+    ASSERT_TRUE(world.RunUntil([&] { return !StateOf(a)->IsSlidingIn(); }, 5000));
     ASSERT_EQ(p->Announcements().size(), 1u);
 
     ASSERT_TRUE(a.Run([&] { n->SetHeader(u"Update installed"); }));

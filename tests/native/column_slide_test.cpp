@@ -14,9 +14,9 @@ namespace {
 
 void Show(sim::Thread& t, int seconds, int heightTwips) {
     t.Post([&t, seconds, heightTwips] {
-        t.State()->request.DisplayTimeSeconds = seconds;
-        t.State()->request.PopupHeight = heightTwips;
-        ShowPopup(t.Desktop(), t.Toolkit(), t.State(), nullptr);
+        StateOf(t)->request.DisplayTimeSeconds = seconds;
+        StateOf(t)->request.PopupHeight = heightTwips;
+        ShowPopup(t.Desktop(), t.Toolkit(), StateOf(t), nullptr);
     });
 }
 

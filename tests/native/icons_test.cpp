@@ -7,20 +7,12 @@
 
 #include "platform/sim/popup_window.h"
 #include "platform/sim/world.h"
+#include "thread_state_of.h"
 #include "popup/icons.h"
+#include "stacking_support.h"
 
 namespace nubelo {
 namespace {
-
-class NoEvents : public PopupEvents {
-    void OnLoad() override {}
-    void OnResize() override {}
-    void OnTimer(TimerId) override {}
-    void OnClick(Control) override {}
-    void OnPointerMove(Control) override {}
-    void OnClose() override {}
-    void OnDestroy() override {}
-};
 
 std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
@@ -36,9 +28,9 @@ protected:
     // the picture it shows.
     std::string ShowIcon(int16_t icon, sim::Thread* on = nullptr) {
         sim::Thread& t = on ? *on : thread;
-        PopupWindow* window = t.Toolkit().CreatePopupWindow(std::make_shared<NoEvents>());
-        t.State()->request.Icon = icon;
-        ApplyIcon(*window, t.Desktop(), *t.State());
+        PopupWindow* window = t.Toolkit().CreatePopupWindow(std::make_shared<testing::SilentEvents>());
+        StateOf(t)->request.Icon = icon;
+        ApplyIcon(*window, t.Desktop(), *StateOf(t));
         last = static_cast<sim::SimPopupWindow*>(window);
         return Narrow(sim::PictureName(last->ControlOf(Control::Icon).picture));
     }
@@ -68,7 +60,7 @@ TEST_F(IconTest, StockValuesPickTheirKeyAndOthersKeepTheDefault) {
     }
     EXPECT_EQ(thread.Counters().registryReads, 0u) << "only Icon 6 reads the registry";
     EXPECT_EQ(thread.Counters().folderListings, 0u) << "only Icon 6 lists a folder";
-    EXPECT_TRUE(thread.State()->LastInstallationPath.empty());
+    EXPECT_TRUE(StateOf(thread)->LastInstallationPath.empty());
 }
 
 TEST_F(IconTest, StockPictureFollowsTheScreenScale) {
@@ -113,7 +105,7 @@ TEST_F(IconTest, CustomIconFolderFixtures) {
         } else {
             EXPECT_EQ(shown, c.expected);
         }
-        EXPECT_EQ(thread.State()->LastInstallationPath, kInstall);
+        EXPECT_EQ(StateOf(thread)->LastInstallationPath, kInstall);
     }
 }
 
@@ -138,7 +130,7 @@ TEST_F(IconTest, NoValueOnAFreshThreadLooksInTheRelativeFolder) {
     world.Files().SetCurrentFolder(u"D:\\Host\\");
     world.Files().AddFile(u"D:\\Host\\Pivane\\Lumar\\Icon", {.name = u"relative.ico", .icon = true});
     EXPECT_EQ(ShowIcon(6), "Pivane\\Lumar\\Icon\\relative.ico");
-    EXPECT_TRUE(thread.State()->LastInstallationPath.empty());
+    EXPECT_TRUE(StateOf(thread)->LastInstallationPath.empty());
     EXPECT_EQ(thread.Counters().registryReads, 1u);
 }
 
@@ -149,7 +141,7 @@ TEST_F(IconTest, EarlierPathIsKeptAfterTheValueIsRemoved) {
 
     world.SetInstallationPath(std::nullopt);
     EXPECT_EQ(ShowIcon(6), Narrow(kFolder) + "brand.ico") << "the thread's earlier path still finds it";
-    EXPECT_EQ(thread.State()->LastInstallationPath, kInstall);
+    EXPECT_EQ(StateOf(thread)->LastInstallationPath, kInstall);
     EXPECT_EQ(thread.Counters().registryReads, 2u) << "the value is read afresh for every popup";
 
     sim::Thread& other = world.AddThread(thread.process());

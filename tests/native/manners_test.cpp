@@ -8,6 +8,7 @@
 #include "platform/popup_design.h"
 #include "platform/sim/popup_window.h"
 #include "platform/sim/world.h"
+#include "thread_state_of.h"
 #include "popup/manners.h"
 #include "popup/notification.h"
 #include "popup/show_popup.h"
@@ -116,7 +117,7 @@ protected:
     sim::Thread& a = world.AddThread();
 
     std::shared_ptr<Notification> Make(int32_t priority = 0, std::u16string sound = u"", int32_t theme = 0) {
-        auto n = Notification::Create(a.Desktop(), a.Toolkit(), a.State());
+        auto n = Notification::Create(a.Desktop(), a.Toolkit(), StateOf(a));
         n->SetHeader(u"Meeting in 5 minutes");
         n->SetBody(u"Room 4.12");
         n->SetDisplayTimeSeconds(60);
@@ -127,12 +128,12 @@ protected:
     }
     sim::SimPopupWindow* Show(const std::shared_ptr<Notification>& n) {
         bool ok = false;
-        EXPECT_TRUE(a.Run([&] { ok = n->Show(nullptr); }));
+        EXPECT_TRUE(a.Run([&] { ok = n->Show() == Notification::ShowError::None; }));
         EXPECT_TRUE(ok);
         auto popups = a.Popups();
         return n->State() == NotificationState::Shown && !popups.empty() ? popups.back() : nullptr;
     }
-    void SettleSlide() { ASSERT_TRUE(world.RunUntil([&] { return !a.State()->IsSlidingIn(); }, 5000)); }
+    void SettleSlide() { ASSERT_TRUE(world.RunUntil([&] { return !StateOf(a)->IsSlidingIn(); }, 5000)); }
     void CloseAll() {
         for (sim::SimPopupWindow* p : a.Popups()) world.PostClose(p->HandleValue());
         world.Advance(0);
@@ -210,7 +211,7 @@ TEST_F(MannersNotificationTest, Theme_DrawsInTheSystemsColoursAndFollowsHighCont
     sim::SimPopupWindow* unknown = Show(Make(0, u"", 5));
     sim::SimPopupWindow* themed = Show(Make(0, u"", 1));
     bool shown = false;
-    ASSERT_TRUE(a.Run([&] { shown = ShowPopup(a.Desktop(), a.Toolkit(), a.State(), nullptr); }) && shown);
+    ASSERT_TRUE(a.Run([&] { shown = ShowPopup(a.Desktop(), a.Toolkit(), StateOf(a), nullptr); }) && shown);
     sim::SimPopupWindow* display = a.Popups().back();
     ASSERT_TRUE(classic && unknown && themed && display);
     auto colours = [](const sim::SimPopupWindow* p) {

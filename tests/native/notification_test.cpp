@@ -8,6 +8,7 @@
 
 #include "platform/sim/popup_window.h"
 #include "platform/sim/world.h"
+#include "thread_state_of.h"
 #include "popup/layout.h"
 #include "popup/notification.h"
 #include "popup/show_popup.h"
@@ -44,7 +45,7 @@ protected:
     std::vector<std::shared_ptr<Recorder>> recorders;
 
     std::shared_ptr<Notification> Make(sim::Thread& t, int32_t seconds = 0) {
-        auto n = Notification::Create(t.Desktop(), t.Toolkit(), t.State());
+        auto n = Notification::Create(t.Desktop(), t.Toolkit(), StateOf(t));
         n->SetHeader(u"Disk almost full");
         n->SetBody(u"C: has 2 GB left.");
         n->SetDisplayTimeSeconds(seconds);
@@ -55,11 +56,10 @@ protected:
     Recorder& Heard(size_t i = 0) { return *recorders.at(i); }
 
     bool Show(sim::Thread& t, const std::shared_ptr<Notification>& n) {
-        bool ok = false;
-        std::u16string error;
-        EXPECT_TRUE(t.Run([&] { ok = n->Show(&error); }));
-        EXPECT_TRUE(ok) << Narrow(error);
-        return ok;
+        Notification::ShowError error = Notification::ShowError::OutOfMemory;
+        EXPECT_TRUE(t.Run([&] { error = n->Show(); }));
+        EXPECT_EQ(error, Notification::ShowError::None);
+        return error == Notification::ShowError::None;
     }
     // The newest popup window of t.
     sim::SimPopupWindow* Newest(sim::Thread& t) {
@@ -68,11 +68,11 @@ protected:
     }
     bool SlidIn(const std::shared_ptr<Notification>& n) {
         (void)n;
-        return world.RunUntil([&] { return !a.State()->IsSlidingIn(); }, 5000);
+        return world.RunUntil([&] { return !StateOf(a)->IsSlidingIn(); }, 5000);
     }
     // A Display popup of t, untimed, standing until closed.
     sim::SimPopupWindow* ShowDisplay(sim::Thread& t) {
-        EXPECT_TRUE(t.Run([&] { ShowPopup(t.Desktop(), t.Toolkit(), t.State(), nullptr); }));
+        EXPECT_TRUE(t.Run([&] { ShowPopup(t.Desktop(), t.Toolkit(), StateOf(t), nullptr); }));
         return Newest(t);
     }
     void PointerOnto(sim::SimPopupWindow* p) {
@@ -225,23 +225,20 @@ TEST_F(NotificationTest, AddButton_RefusesEmptyAFourthAndAfterShow_AddingNothing
     EXPECT_TRUE(shown->Settings().Buttons.empty());
 }
 
-TEST_F(NotificationTest, ShowAgain_FailsWithADescription_LeavingThePopupAlone) {
+TEST_F(NotificationTest, ShowAgain_FailsWithItsError_LeavingThePopupAlone) {
     auto n = Make(a);
     ASSERT_TRUE(Show(a, n));
     sim::SimPopupWindow* p = Newest(a);
     const std::u16string title = p->LastTitle();
-    std::u16string error;
-    bool ok = true;
-    a.Run([&] { ok = n->Show(&error); });
-    EXPECT_FALSE(ok);
-    EXPECT_FALSE(error.empty());
+    Notification::ShowError error = Notification::ShowError::None;
+    a.Run([&] { error = n->Show(); });
+    EXPECT_EQ(error, Notification::ShowError::AlreadyShown);
     EXPECT_EQ(a.Popups().size(), 1u);
     EXPECT_EQ(p->LastTitle(), title);
     a.Run([&] { n->Close(); });
-    error.clear();
-    a.Run([&] { ok = n->Show(&error); });
-    EXPECT_FALSE(ok);
-    EXPECT_FALSE(error.empty());
+    error = Notification::ShowError::None;
+    a.Run([&] { error = n->Show(); });
+    EXPECT_EQ(error, Notification::ShowError::Closed);
 }
 
 TEST_F(NotificationTest, SizesBelowTheMinimumsAreRaisedAtShowAndReadBackRaised) {
@@ -401,14 +398,14 @@ TEST_F(NotificationTest, PauseOnHover_TheCountdownStandsStillUnderThePointer) {
 }
 
 TEST_F(NotificationTest, PauseOnHover_TheDisplayClassNeverPauses) {
-    a.State()->request.DisplayTimeSeconds = 2;
+    StateOf(a)->request.DisplayTimeSeconds = 2;
     sim::SimPopupWindow* p = ShowDisplay(a);
-    ASSERT_TRUE(world.RunUntil([&] { return !a.State()->IsSlidingIn(); }, 5000));
+    ASSERT_TRUE(world.RunUntil([&] { return !StateOf(a)->IsSlidingIn(); }, 5000));
     const uint64_t shown = world.Now();
     PointerOnto(p);
     ASSERT_TRUE(world.RunUntil([&] { return p->Destroyed(); }, 10000));
     EXPECT_LE(world.Now() - shown, 2000u);
-    EXPECT_EQ(a.State()->ClosedBy, u"AUTOCLOSE");
+    EXPECT_EQ(StateOf(a)->ClosedBy, u"AUTOCLOSE");
 }
 
 // --- waiting for room -------------------------------------------------------------------
@@ -500,12 +497,12 @@ TEST_F(NotificationTest, Wait_RunsTheLoopUntilClosedOrTheTimeIsUp) {
 // --- one thread, two classes -------------------------------------------------------------
 
 TEST_F(NotificationTest, AThreadsDisplayClosedByIsUntouchedByItsNotifications) {
-    a.State()->request.DisplayTimeSeconds = 0;
+    StateOf(a)->request.DisplayTimeSeconds = 0;
     sim::SimPopupWindow* display = ShowDisplay(a);
     world.PostClick(display->HandleValue(), Control::Exit);
     world.Advance(100);
-    ASSERT_EQ(a.State()->ClosedBy, u"EXIT");
-    const PopupRequest request = a.State()->request;
+    ASSERT_EQ(StateOf(a)->ClosedBy, u"EXIT");
+    const PopupRequest request = StateOf(a)->request;
 
     auto untimed = Make(a), timed = Make(a, 2), evicted = Make(a), clicked = Make(a, 5);
     untimed->AddButton(u"Go", nullptr);
@@ -519,9 +516,9 @@ TEST_F(NotificationTest, AThreadsDisplayClosedByIsUntouchedByItsNotifications) {
     EXPECT_EQ(timed->Result(), u"AUTOCLOSE");
     EXPECT_EQ(evicted->Result(), u"EVICTED");
     EXPECT_EQ(clicked->Result(), u"CLICK");
-    EXPECT_EQ(a.State()->ClosedBy, u"EXIT") << "the notifications never write the thread's ClosedBy";
-    EXPECT_EQ(a.State()->request.Header, request.Header);
-    EXPECT_EQ(a.State()->request.DisplayTimeSeconds, request.DisplayTimeSeconds);
+    EXPECT_EQ(StateOf(a)->ClosedBy, u"EXIT") << "the notifications never write the thread's ClosedBy";
+    EXPECT_EQ(StateOf(a)->request.Header, request.Header);
+    EXPECT_EQ(StateOf(a)->request.DisplayTimeSeconds, request.DisplayTimeSeconds);
 }
 
 // --- the layout of the buttons and the bar --------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "platform/sim/popup_window.h"
 #include "platform/sim/world.h"
+#include "thread_state_of.h"
 #include "popup/frm_popup.h"
 #include "popup/identity_tag.h"
 #include "popup/show_popup.h"
@@ -24,19 +25,19 @@ protected:
     sim::World world;
     sim::Thread& a = world.AddThread();
 
-    PopupRequest& Request(sim::Thread& t) { return t.State()->request; }
+    PopupRequest& Request(sim::Thread& t) { return StateOf(t)->request; }
 
     // Shows a popup modeless on t; returns it once Popup has returned.
     sim::SimPopupWindow* Show(sim::Thread& t) {
         bool ok = false;
-        EXPECT_TRUE(t.Run([&] { ok = ShowPopup(t.Desktop(), t.Toolkit(), t.State(), nullptr); }));
+        EXPECT_TRUE(t.Run([&] { ok = ShowPopup(t.Desktop(), t.Toolkit(), StateOf(t), nullptr); }));
         EXPECT_TRUE(ok);
         auto popups = t.Popups();
         return popups.empty() ? nullptr : popups.back();
     }
     // Runs until no popup of t slides in any more.
     void SettleSlide(sim::Thread& t) {
-        ASSERT_TRUE(world.RunUntil([&] { return !t.State()->IsSlidingIn(); }, 5000));
+        ASSERT_TRUE(world.RunUntil([&] { return !StateOf(t)->IsSlidingIn(); }, 5000));
     }
     bool Open(sim::SimPopupWindow* p) { return p && !p->Destroyed(); }
 };
@@ -63,12 +64,12 @@ TEST_F(PopupTest, Load_TextsNeverSetStayEmpty_UntimedShowsOkAndBlueBody) {
     EXPECT_EQ(p->ControlOf(Control::Body).text, u"");
     EXPECT_EQ(p->ControlOf(Control::Body).colour, 0xFF0000u);
     EXPECT_TRUE(p->ControlOf(Control::Ok).visible);
-    EXPECT_EQ(a.State()->ClosedBy, u"OKCLICK");
+    EXPECT_EQ(StateOf(a)->ClosedBy, u"OKCLICK");
 
     Request(a).DisplayTimeSeconds = 3;
     sim::SimPopupWindow* timed = Show(a);
     EXPECT_FALSE(timed->ControlOf(Control::Ok).visible);
-    EXPECT_EQ(a.State()->ClosedBy, u"");
+    EXPECT_EQ(StateOf(a)->ClosedBy, u"");
 }
 
 TEST_F(PopupTest, Size_MinimumsApplyAndAreWrittenBackToTheRequest) {
@@ -85,14 +86,14 @@ TEST_F(PopupTest, Size_MinimumsApplyAndAreWrittenBackToTheRequest) {
     for (const auto& c : cases) {
         sim::World w;
         sim::Thread& t = w.AddThread();
-        t.State()->request.PopupHeight = c.height;
-        t.State()->request.PopupWidth = c.width;
-        t.Run([&] { ShowPopup(t.Desktop(), t.Toolkit(), t.State(), nullptr); });
+        StateOf(t)->request.PopupHeight = c.height;
+        StateOf(t)->request.PopupWidth = c.width;
+        t.Run([&] { ShowPopup(t.Desktop(), t.Toolkit(), StateOf(t), nullptr); });
         sim::SimPopupWindow* p = t.Popups().back();
         EXPECT_EQ(p->Height(), c.shownHeight) << "PopupHeight " << c.height;
         EXPECT_EQ(p->Width(), c.shownWidth) << "PopupWidth " << c.width;
-        EXPECT_EQ(t.State()->request.PopupHeight, c.requestHeight) << "PopupHeight " << c.height;
-        EXPECT_EQ(t.State()->request.PopupWidth, c.requestWidth) << "PopupWidth " << c.width;
+        EXPECT_EQ(StateOf(t)->request.PopupHeight, c.requestHeight) << "PopupHeight " << c.height;
+        EXPECT_EQ(StateOf(t)->request.PopupWidth, c.requestWidth) << "PopupWidth " << c.width;
     }
     // A raised value carries to the thread's next popup without a new put.
     Request(a).PopupHeight = 800;
@@ -106,7 +107,7 @@ TEST_F(PopupTest, SlideIn_RisesFromTheWorkAreaBottomInStepsAndTurnsTopmost) {
     sim::SimPopupWindow* p = Show(a);
     EXPECT_EQ(p->Top(), kWorkHeight) << "starts one own height below its slot";
     EXPECT_EQ(p->Left(), kWorkWidth - 5160);
-    EXPECT_TRUE(a.State()->IsSlidingIn());
+    EXPECT_TRUE(StateOf(a)->IsSlidingIn());
     // 100 twips are 6.67 pixels: the window snaps to 7, and the next step
     // starts from the top it reads back, so each step is 105 twips.
     world.Advance(0);  // the slide-in timer came due during the load
@@ -143,11 +144,11 @@ TEST_F(PopupTest, CloseReasons_FollowTheActionAndTheRequest) {
     for (const auto& c : cases) {
         sim::World w;
         sim::Thread& t = w.AddThread();
-        t.State()->request.DisplayTimeSeconds = c.seconds;
-        t.Run([&] { ShowPopup(t.Desktop(), t.Toolkit(), t.State(), nullptr); });
+        StateOf(t)->request.DisplayTimeSeconds = c.seconds;
+        t.Run([&] { ShowPopup(t.Desktop(), t.Toolkit(), StateOf(t), nullptr); });
         sim::SimPopupWindow* p = t.Popups().back();
         const WindowHandle h = p->HandleValue();
-        w.RunUntil([&] { return !t.State()->IsSlidingIn(); }, 5000);
+        w.RunUntil([&] { return !StateOf(t)->IsSlidingIn(); }, 5000);
         switch (c.act) {
         case Ok: w.PostClick(h, Control::Ok); break;
         case Exit: w.PostClick(h, Control::Exit); break;
@@ -160,7 +161,7 @@ TEST_F(PopupTest, CloseReasons_FollowTheActionAndTheRequest) {
         }
         w.Advance(c.act == AutoClose ? 3000 : 0);
         EXPECT_EQ(p->Destroyed(), c.closes) << "case " << c.seconds << "/" << c.act;
-        EXPECT_EQ(t.State()->ClosedBy, c.closedBy) << "case " << c.seconds << "/" << c.act;
+        EXPECT_EQ(StateOf(t)->ClosedBy, c.closedBy) << "case " << c.seconds << "/" << c.act;
     }
 }
 
@@ -168,15 +169,15 @@ TEST_F(PopupTest, AutoClose_CountsFromTheEndOfTheSlideIn) {
     for (int32_t seconds : {3, 120}) {
         sim::World w;
         sim::Thread& t = w.AddThread();
-        t.State()->request.DisplayTimeSeconds = seconds;
-        t.Run([&] { ShowPopup(t.Desktop(), t.Toolkit(), t.State(), nullptr); });
+        StateOf(t)->request.DisplayTimeSeconds = seconds;
+        t.Run([&] { ShowPopup(t.Desktop(), t.Toolkit(), StateOf(t), nullptr); });
         sim::SimPopupWindow* p = t.Popups().back();
-        w.RunUntil([&] { return !t.State()->IsSlidingIn(); }, 5000);
+        w.RunUntil([&] { return !StateOf(t)->IsSlidingIn(); }, 5000);
         w.Advance(uint64_t(seconds) * 1000 - 1);
         EXPECT_FALSE(p->Destroyed()) << seconds << " s: still open 1 ms before";
         w.Advance(1);
         EXPECT_TRUE(p->Destroyed()) << seconds << " s";
-        EXPECT_EQ(t.State()->ClosedBy, u"AUTOCLOSE");
+        EXPECT_EQ(StateOf(t)->ClosedBy, u"AUTOCLOSE");
     }
 }
 
@@ -185,10 +186,10 @@ TEST_F(PopupTest, AutoClose_LongPeriodsAreFormedWithoutOverflow) {
     for (int32_t seconds : {2147484, 3000000, INT_MAX}) {
         sim::World w;
         sim::Thread& t = w.AddThread();
-        t.State()->request.DisplayTimeSeconds = seconds;
-        t.Run([&] { ShowPopup(t.Desktop(), t.Toolkit(), t.State(), nullptr); });
+        StateOf(t)->request.DisplayTimeSeconds = seconds;
+        t.Run([&] { ShowPopup(t.Desktop(), t.Toolkit(), StateOf(t), nullptr); });
         sim::SimPopupWindow* p = t.Popups().back();
-        w.RunUntil([&] { return !t.State()->IsSlidingIn(); }, 5000);
+        w.RunUntil([&] { return !StateOf(t)->IsSlidingIn(); }, 5000);
         const uint64_t finishedAt = w.Now();
         const sim::TimerState& close = p->TimerOf(TimerId::Close);
         EXPECT_TRUE(close.enabled);
@@ -210,7 +211,7 @@ TEST_F(PopupTest, Request_MadeUntimedWhileShown_StopsAutoCloseAndSurfaceClicks) 
     world.PostClick(p->HandleValue(), Control::Exit);
     world.Advance(0);
     EXPECT_FALSE(Open(p));
-    EXPECT_EQ(a.State()->ClosedBy, u"EXIT");
+    EXPECT_EQ(StateOf(a)->ClosedBy, u"EXIT");
 }
 
 TEST_F(PopupTest, Request_MadeTimedWhileSliding_ClosesWithTheCreationPeriod) {
@@ -220,21 +221,21 @@ TEST_F(PopupTest, Request_MadeTimedWhileSliding_ClosesWithTheCreationPeriod) {
     EXPECT_EQ(p->TimerOf(TimerId::Close).periodMs, 3000u);
     world.Advance(3000);
     EXPECT_FALSE(Open(p));
-    EXPECT_EQ(a.State()->ClosedBy, u"OKCLICK");
+    EXPECT_EQ(StateOf(a)->ClosedBy, u"OKCLICK");
 }
 
 TEST_F(PopupTest, ClosedBy_LastWriterOfTheThreadWins) {
     sim::SimPopupWindow* untimed = Show(a);
     Request(a).DisplayTimeSeconds = 3;
     sim::SimPopupWindow* timed = Show(a);
-    EXPECT_EQ(a.State()->ClosedBy, u"");
+    EXPECT_EQ(StateOf(a)->ClosedBy, u"");
     SettleSlide(a);
     world.PostClick(untimed->HandleValue(), Control::Ok);
     world.Advance(0);
-    EXPECT_EQ(a.State()->ClosedBy, u"OKCLICK");
+    EXPECT_EQ(StateOf(a)->ClosedBy, u"OKCLICK");
     world.Advance(3000);
     EXPECT_FALSE(Open(timed));
-    EXPECT_EQ(a.State()->ClosedBy, u"OKCLICK") << "AUTOCLOSE fills in only an empty reason";
+    EXPECT_EQ(StateOf(a)->ClosedBy, u"OKCLICK") << "AUTOCLOSE fills in only an empty reason";
 }
 
 TEST_F(PopupTest, Threads_KeepTheirOwnRequestAndCloseReason) {
@@ -245,21 +246,21 @@ TEST_F(PopupTest, Threads_KeepTheirOwnRequestAndCloseReason) {
     sim::SimPopupWindow* pb = Show(b);
     EXPECT_EQ(pb->ControlOf(Control::Header).text, u"") << "b starts from the initial request";
     EXPECT_TRUE(pb->ControlOf(Control::Ok).visible);
-    EXPECT_EQ(a.State()->ClosedBy, u"");
-    EXPECT_EQ(b.State()->ClosedBy, u"OKCLICK");
+    EXPECT_EQ(StateOf(a)->ClosedBy, u"");
+    EXPECT_EQ(StateOf(b)->ClosedBy, u"OKCLICK");
     SettleSlide(a);
     SettleSlide(b);
     world.PostClick(pa->HandleValue(), Control::Body);
     world.Advance(0);
-    EXPECT_EQ(a.State()->ClosedBy, u"CLICK");
-    EXPECT_EQ(b.State()->ClosedBy, u"OKCLICK");
+    EXPECT_EQ(StateOf(a)->ClosedBy, u"CLICK");
+    EXPECT_EQ(StateOf(b)->ClosedBy, u"OKCLICK");
 }
 
 TEST_F(PopupTest, Modal_PopupReturnsOnlyOnceClosed) {
     Request(a).ModalForm = -1;
     bool returned = false;
     a.Post([&] {
-        ShowPopup(a.Desktop(), a.Toolkit(), a.State(), nullptr);
+        ShowPopup(a.Desktop(), a.Toolkit(), StateOf(a), nullptr);
         returned = true;
     });
     world.Advance(2000);
@@ -269,7 +270,7 @@ TEST_F(PopupTest, Modal_PopupReturnsOnlyOnceClosed) {
     world.PostClick(a.Popups()[0]->HandleValue(), Control::Exit);
     world.Advance(0);
     EXPECT_TRUE(returned);
-    EXPECT_EQ(a.State()->ClosedBy, u"EXIT");
+    EXPECT_EQ(StateOf(a)->ClosedBy, u"EXIT");
 
     for (int16_t modeless : {int16_t(0), int16_t(1)}) {
         Request(a).ModalForm = modeless;
@@ -309,24 +310,24 @@ TEST_F(PopupTest, HandPointer_OnlyOverTheCloseImage) {
 // nor clear it while a sibling still slides.
 TEST_F(PopupTest, SlidingIn_EachPopupReleasesItsCountExactlyOnce) {
     sim::SimPopupWindow* closedEarly = Show(a);
-    EXPECT_EQ(a.State()->slidingInCount, 1);
+    EXPECT_EQ(StateOf(a)->slidingInCount, 1);
     world.PostClick(closedEarly->HandleValue(), Control::Exit);
     world.Advance(0);
-    EXPECT_EQ(a.State()->slidingInCount, 0) << "a popup closed while sliding releases its count";
+    EXPECT_EQ(StateOf(a)->slidingInCount, 0) << "a popup closed while sliding releases its count";
 
     sim::SimPopupWindow* first = Show(a);
     SettleSlide(a);
     sim::SimPopupWindow* second = Show(a);
-    EXPECT_TRUE(a.State()->IsSlidingIn());
+    EXPECT_TRUE(StateOf(a)->IsSlidingIn());
     // The make-room finish starts tmrDisplay again on a popup that has
     // already finished: its Finish runs once more.
     first->Events()->OnTimer(TimerId::Display);
-    EXPECT_EQ(a.State()->slidingInCount, 1) << "the second popup still slides in";
+    EXPECT_EQ(StateOf(a)->slidingInCount, 1) << "the second popup still slides in";
     const uint64_t listings = a.Counters().Listings();
     world.Advance(100);
     EXPECT_EQ(a.Counters().Listings(), listings) << "no re-stack on the thread while a popup slides in";
     SettleSlide(a);
-    EXPECT_EQ(a.State()->slidingInCount, 0);
+    EXPECT_EQ(StateOf(a)->slidingInCount, 0);
     EXPECT_TRUE(Open(second));
     world.Advance(200);
     EXPECT_GT(a.Counters().Listings(), listings) << "re-stacks resume";
@@ -361,10 +362,10 @@ TEST_F(PopupTest, HostDestroysThePopupAtAnyStepOfItsLoadOrLife_ItEndsCleanly) {
         SCOPED_TRACE("destroyed at the host's message " + std::to_string(at));
         seen = 0;
         destroyAt = at;
-        ASSERT_TRUE(a.Run([&] { ShowPopup(a.Desktop(), a.Toolkit(), a.State(), nullptr); }));
+        ASSERT_TRUE(a.Run([&] { ShowPopup(a.Desktop(), a.Toolkit(), StateOf(a), nullptr); }));
         world.Advance(1000);  // the first re-stacks walk again
         EXPECT_TRUE(a.Popups().empty());
-        EXPECT_EQ(a.State()->slidingInCount, 0);
+        EXPECT_EQ(StateOf(a)->slidingInCount, 0);
         EXPECT_TRUE(world.Errors().empty());
     }
 
@@ -377,7 +378,7 @@ TEST_F(PopupTest, HostDestroysThePopupAtAnyStepOfItsLoadOrLife_ItEndsCleanly) {
     world.Advance(0);
     EXPECT_GT(seen, destroyAt - 1) << "the close handler re-stacked";
     EXPECT_FALSE(Open(closing));
-    EXPECT_EQ(a.State()->ClosedBy, u"EXIT") << "the close handler ran to its end";
+    EXPECT_EQ(StateOf(a)->ClosedBy, u"EXIT") << "the close handler ran to its end";
     EXPECT_TRUE(world.Errors().empty());
 
     destroyAt = 0;
@@ -385,7 +386,7 @@ TEST_F(PopupTest, HostDestroysThePopupAtAnyStepOfItsLoadOrLife_ItEndsCleanly) {
     sim::SimPopupWindow* later = Show(a);
     world.Advance(2000);
     EXPECT_FALSE(Open(later)) << "a later popup of the thread slides in and times out";
-    EXPECT_EQ(a.State()->ClosedBy, u"AUTOCLOSE");
+    EXPECT_EQ(StateOf(a)->ClosedBy, u"AUTOCLOSE");
 }
 
 }  // namespace

@@ -59,9 +59,9 @@ std::vector<Live> LivePopups(const sim::World& world) {
 
 void Show(sim::Thread& t, int seconds, int heightTwips = 0) {
     t.Post([&t, seconds, heightTwips] {
-        t.State()->request.DisplayTimeSeconds = seconds;
-        t.State()->request.PopupHeight = heightTwips;
-        ShowPopup(t.Desktop(), t.Toolkit(), t.State(), nullptr);
+        StateOf(t)->request.DisplayTimeSeconds = seconds;
+        StateOf(t)->request.PopupHeight = heightTwips;
+        ShowPopup(t.Desktop(), t.Toolkit(), StateOf(t), nullptr);
     });
 }
 
@@ -173,11 +173,11 @@ ColumnFigures FiguresInRoundingMode(int mode, double twipsPerPixel) {
         sim::Thread& t = *hosts[k];
         t.Post([&t, mode, level = levels[k]] {
             std::fesetround(mode);  // for the rest of the thread's life
-            PopupRequest& request = t.State()->request;
+            PopupRequest& request = StateOf(t)->request;
             request.PopupHeight = 1235;
             request.PopupWidth = 5165;
             request.TransparencyLevel = level;
-            ShowPopup(t.Desktop(), t.Toolkit(), t.State(), nullptr);
+            ShowPopup(t.Desktop(), t.Toolkit(), StateOf(t), nullptr);
         });
         world.Advance(150);  // the load, with its 100 ms pause
     }

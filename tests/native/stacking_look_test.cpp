@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/sim/world.h"
+#include "thread_state_of.h"
 #include "popup/show_popup.h"
 #include "stacking/desktop_look.h"
 #include "stacking/roster.h"
@@ -44,9 +45,9 @@ Step ShowOn(int host, int seconds, int heightTwips = 0) {
     return [=](Scene& s) {
         sim::Thread& t = *s.hosts[size_t(host)];
         t.Post([&t, seconds, heightTwips] {
-            t.State()->request.DisplayTimeSeconds = seconds;
-            t.State()->request.PopupHeight = heightTwips;
-            ShowPopup(t.Desktop(), t.Toolkit(), t.State(), nullptr);
+            StateOf(t)->request.DisplayTimeSeconds = seconds;
+            StateOf(t)->request.PopupHeight = heightTwips;
+            ShowPopup(t.Desktop(), t.Toolkit(), StateOf(t), nullptr);
         });
     };
 }

@@ -106,9 +106,8 @@ TEST(Restack, WithNoTaggedWindowMovesNothingAndLeavesTheRosterEmpty) {
     OwnPopup p = c.NewPopup();  // still the design title
     p.stacking->ReOrderWindowPosition(true);
     EXPECT_EQ(MoveCalls(c.own), 0u);
-    EXPECT_EQ(c.State().WindowCount, -1);
-    EXPECT_TRUE(c.State().strArray.empty());
-    EXPECT_EQ(c.State().RosterCount, -1);
+    EXPECT_EQ(c.State().column.LastListedIndex(), -1);
+    EXPECT_EQ(c.State().column.LastRosterIndex(), -1);
 }
 
 // Forwards to the popup's sink and destroys a window at the n-th call: the
@@ -138,7 +137,7 @@ TEST(Restack, WindowThatVanishesAfterItWasListedTakesNoRoom) {
                                                 int(c.world.ZOrder().size()));
     p.stacking->SetSink(sink);
     p.stacking->ReOrderWindowPosition(false);
-    EXPECT_EQ(c.State().RosterCount, 2) << "the gone window is still listed";
+    EXPECT_EQ(c.State().column.LastRosterIndex(), 2) << "the gone window is still listed";
     EXPECT_EQ(c.RectOf(second), (PixelRect{1576, 940, 1920, 1040})) << "and takes no room";
     EXPECT_EQ(c.RectOf(p.Handle()), (PixelRect{1576, 858, 1920, 940}));
     EXPECT_TRUE(c.world.Errors().empty());

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/thread_state.h"
+#include "stacking/column_lists.h"
 #include "stacking/quick_sort.h"
 #include "stacking/roster.h"
 
@@ -117,62 +117,83 @@ TEST(Roster, IsIdentityTag_TakesOnlyTheWholeFortyOneCharacterFormat) {
     }
 }
 
-ThreadState StateWithListing(const std::vector<std::pair<std::u16string, WindowHandle>>& windows) {
-    ThreadState state;
-    for (const auto& [title, handle] : windows) {
-        state.strWindow.push_back({title, u"cls", HandleText(handle), u"1"});
-    }
-    RefreshUpperBound(state, "strWindow");
-    return state;
+ColumnLists Listing(const std::vector<std::pair<std::u16string, WindowHandle>>& windows) {
+    ColumnLists lists;
+    lists.BeginListing();
+    for (const auto& [title, handle] : windows) lists.Add({title, u"cls", HandleText(handle), u"1"});
+    lists.EndListing();
+    return lists;
 }
 
-TEST(Roster, BuildSortedRoster_OrdersOldestFirstAndEqualTitlesByHandleText) {
+std::vector<std::u16string> Rows(const ColumnLists& lists) {
+    std::vector<std::u16string> rows;
+    for (int64_t i = 0; i <= lists.LastRosterIndex(); ++i) rows.emplace_back(lists.RosterRow(i));
+    return rows;
+}
+
+TEST(Roster, BuildRoster_OrdersOldestFirstAndEqualTitlesByHandleText) {
     const std::u16string older = u"Quorvanta Popup 2031-11-05 13:05:09.25000";
     const std::u16string newer = u"Quorvanta Popup 2031-11-05 13:05:10.00000";
     // Met by the walk newest first, with two popups sharing a title.
-    ThreadState state = StateWithListing({{newer, 7}, {older, 99}, {older, 100}, {u"Quorvanta Popup ", -5}});
-    BuildSortedRoster(state);
-    EXPECT_EQ(state.RosterCount, -1) << "building leaves RosterCount alone";
-    RefreshUpperBound(state, "strArray");
-    ASSERT_EQ(state.RosterCount, 3);
+    ColumnLists lists = Listing({{newer, 7}, {older, 99}, {older, 100}, {u"Quorvanta Popup ", -5}});
+    EXPECT_EQ(lists.LastRosterIndex(), -1) << "no roster before it is built";
+    lists.BuildRoster();
+    ASSERT_EQ(lists.LastRosterIndex(), 3);
 
     std::vector<std::optional<WindowHandle>> handles;
-    for (const auto& entry : state.strArray) handles.push_back(RosterHandle(entry));
+    for (const auto& entry : Rows(lists)) handles.push_back(RosterHandle(entry));
     EXPECT_EQ(handles, (std::vector<std::optional<WindowHandle>>{-5, 100, 99, 7}))
         << "a bare prefix sorts first, then by time stamp; handle text 100 comes before 99";
-    EXPECT_EQ(state.strArray[1], older + u'\0' + u"100") << "an entry is title, NUL, handle text";
+    EXPECT_EQ(lists.RosterRow(1), older + u'\0' + u"100") << "an entry is title, NUL, handle text";
 }
 
-TEST(Roster, RefreshUpperBound_FollowsOnlyTheNamedList) {
-    ThreadState state = StateWithListing({{u"Quorvanta Popup a", 1}, {u"Quorvanta Popup b", 2}});
-    EXPECT_EQ(state.WindowCount, 1);
-    BuildSortedRoster(state);
-    for (const char* other : {"strwindow", "STRARRAY", "", "strArray "}) {
-        RefreshUpperBound(state, other);
-        EXPECT_EQ(state.RosterCount, -1) << "\"" << other << "\" names neither list";
-        EXPECT_EQ(state.WindowCount, 1) << "\"" << other << "\" names neither list";
-    }
-    RefreshUpperBound(state, "strArray");
-    EXPECT_EQ(state.RosterCount, 1);
+TEST(ColumnLists, NeverReportsAnIndexPastWhatIsListed) {
+    ColumnLists lists = Listing({{u"Quorvanta Popup a", 1}, {u"Quorvanta Popup b", 2}, {u"Quorvanta Popup c", 3}});
+    lists.BuildRoster();
+    ASSERT_EQ(lists.LastListedIndex(), 2);
+    ASSERT_EQ(lists.LastRosterIndex(), 2);
 
-    state.strWindow.clear();
-    RefreshUpperBound(state, "strWindow");
-    EXPECT_EQ(state.WindowCount, -1) << "an empty list counts -1";
-    BuildSortedRoster(state);
-    RefreshUpperBound(state, "strArray");
-    EXPECT_TRUE(state.strArray.empty());
-    EXPECT_EQ(state.RosterCount, -1);
+    // A new listing, not yet ended: the bounds of the old one must not reach
+    // past what the new one holds so far.
+    lists.BeginListing();
+    EXPECT_EQ(lists.LastListedIndex(), -1) << "nothing listed yet";
+    EXPECT_EQ(lists.LastRosterIndex(), -1) << "the old roster went with the old listing";
+    lists.Add({u"Quorvanta Popup d", u"cls", u"4", u"1"});
+    EXPECT_EQ(lists.LastListedIndex(), 0) << "one record so far";
+    lists.BuildRoster();
+    EXPECT_EQ(Rows(lists), std::vector<std::u16string>{u"Quorvanta Popup d" + std::u16string(1, u'\0') + u"4"})
+        << "a roster built mid-listing holds only what is listed";
+    lists.EndListing();
+    EXPECT_EQ(lists.LastListedIndex(), 0);
+
+    lists.BeginListing();
+    lists.EndListing();
+    EXPECT_EQ(lists.LastListedIndex(), -1) << "an empty listing counts -1";
+    lists.BuildRoster();
+    EXPECT_EQ(lists.LastRosterIndex(), -1);
+}
+
+TEST(ColumnLists, AdoptedListingCountsAsListedAndLeavesNoRoster) {
+    ColumnLists source = Listing({{u"Quorvanta Popup a", 1}, {u"Quorvanta Popup b", 2}});
+    ColumnLists lists = Listing({{u"Quorvanta Popup x", 9}});
+    lists.BuildRoster();
+    lists.Adopt(source.Copy(5));
+    EXPECT_EQ(lists.LastListedIndex(), 1);
+    EXPECT_EQ(lists.LastRosterIndex(), -1) << "the roster of the thread's own listing is gone";
+    lists.Add({u"Quorvanta Popup c", u"cls", u"3", u"1"});
+    lists.EndListing();
+    EXPECT_EQ(lists.LastListedIndex(), 2) << "a record after the adopted ones follows them";
 }
 
 TEST(Roster, CountsBeyondSixteenBits) {
     std::vector<std::pair<std::u16string, WindowHandle>> many;
     for (int i = 0; i < 40000; ++i) many.push_back({u"Quorvanta Popup x", 40000 - i});
-    ThreadState state = StateWithListing(many);
-    BuildSortedRoster(state);
-    RefreshUpperBound(state, "strArray");
-    EXPECT_EQ(state.WindowCount, 39999);
-    ASSERT_EQ(state.RosterCount, 39999);
-    EXPECT_TRUE(std::is_sorted(state.strArray.begin(), state.strArray.end()));
+    ColumnLists lists = Listing(many);
+    lists.BuildRoster();
+    EXPECT_EQ(lists.LastListedIndex(), 39999);
+    ASSERT_EQ(lists.LastRosterIndex(), 39999);
+    const std::vector<std::u16string> rows = Rows(lists);
+    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
 }
 
 TEST(Roster, HandleTextRoundTripsEverySign) {

@@ -10,6 +10,7 @@
 
 #include "platform/sim/popup_window.h"
 #include "platform/sim/world.h"
+#include "thread_state_of.h"
 #include "stacking/popup_stacking.h"
 
 namespace nubelo::testing {
@@ -47,7 +48,7 @@ struct Column {
     sim::Thread& own = world.AddThread();
     sim::Thread& peer = world.AddThread();  // another process
 
-    ThreadState& State() { return *own.State(); }
+    ThreadState& State() { return *StateOf(own); }
 
     // A new hidden popup window of the own thread, heightTwips high, its title
     // still the design title.
@@ -56,7 +57,7 @@ struct Column {
         p.window = static_cast<sim::SimPopupWindow*>(
             own.Toolkit().CreatePopupWindow(std::make_shared<SilentEvents>()));
         p.window->SetHeight(heightTwips);
-        p.stacking = std::make_unique<PopupStacking>(own.Desktop(), State(), *p.window);
+        p.stacking = std::make_unique<PopupStacking>(own.Desktop(), State().column, *p.window);
         return p;
     }
 

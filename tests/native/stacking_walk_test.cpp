@@ -42,12 +42,12 @@ public:
 struct WalkTest : ::testing::Test {
     sim::World world;
     sim::Thread& t = world.AddThread();
-    ThreadState& state = *t.State();
+    ThreadState& state = *StateOf(t);
 
     void SetUp() override {
         for (int k = 0; k < 6; ++k) world.AddWindow(t, u"window", "plain", {0, 0, 10, 10}, k % 2 == 0);
     }
-    void Walk(const std::shared_ptr<RecordingSink>& sink) { EnumerateWindows(state, t.Desktop(), sink); }
+    void Walk(const std::shared_ptr<RecordingSink>& sink) { EnumerateWindows(state.column, t.Desktop(), sink); }
 };
 
 TEST_F(WalkTest, VisitsEveryWindowOnceOrStopsAtTheKthAndAlwaysEmptiesTheSlot) {
@@ -59,7 +59,7 @@ TEST_F(WalkTest, VisitsEveryWindowOnceOrStopsAtTheKthAndAlwaysEmptiesTheSlot) {
         const size_t expected = (k == 0 || k > int(all.size())) ? all.size() : size_t(k);
         EXPECT_EQ(sink->seen, std::vector<int32_t>(all.begin(), all.begin() + expected)) << "stop at " << k;
         EXPECT_EQ(sink->identifierReads, 1) << "the Identifier is read once per walk";
-        EXPECT_EQ(state.CurrentSink, nullptr) << "the slot is empty after the walk";
+        EXPECT_EQ(state.column.CurrentSink(), nullptr) << "the slot is empty after the walk";
         EXPECT_EQ(sink.use_count(), 1) << "the walk holds no reference afterwards";
     }
 }
@@ -68,7 +68,7 @@ TEST_F(WalkTest, NestedCallDoesNothingAndTheOuterWalkCompletes) {
     auto inner = std::make_shared<RecordingSink>();
     auto outer = std::make_shared<RecordingSink>();
     outer->onFirst = [&] {
-        EXPECT_EQ(state.CurrentSink, outer) << "the slot holds the walk's sink";
+        EXPECT_EQ(state.column.CurrentSink(), outer) << "the slot holds the walk's sink";
         Walk(inner);
     };
     Walk(outer);
@@ -85,12 +85,12 @@ TEST_F(WalkTest, FailingSinkEndsTheWalkWithoutEscapingAndLeavesTheSlotEmpty) {
     failing->throwAt = 2;
     EXPECT_NO_THROW(Walk(failing));
     EXPECT_EQ(failing->seen.size(), 2u) << "no window after the failure";
-    EXPECT_EQ(state.CurrentSink, nullptr);
+    EXPECT_EQ(state.column.CurrentSink(), nullptr);
 
     auto noIdentifier = std::make_shared<RecordingSink>();
     noIdentifier->identifierThrows = true;
     EXPECT_NO_THROW(Walk(noIdentifier));
-    EXPECT_EQ(state.CurrentSink, nullptr);
+    EXPECT_EQ(state.column.CurrentSink(), nullptr);
 
     auto next = std::make_shared<RecordingSink>();
     Walk(next);
@@ -134,10 +134,10 @@ TEST(Listing, CollectsTaggedWindowsOnlyHiddenOnesIncluded) {
     testing::OwnPopup p = c.NewPopup();
 
     p.stacking->ListOtherPopups();
-    ThreadState& s = c.State();
-    ASSERT_EQ(s.WindowCount, 2) << "three tagged windows; the loading popup is not one of them";
+    const ColumnLists& s = c.State().column;
+    ASSERT_EQ(s.LastListedIndex(), 2) << "three tagged windows; the loading popup is not one of them";
     std::map<std::u16string, WindowInfo> byHandle;
-    for (const WindowInfo& w : s.strWindow) byHandle[w.HandleText] = w;
+    for (const WindowInfo& w : s.Listed()) byHandle[w.HandleText] = w;
     EXPECT_EQ(byHandle[HandleText(shown)].VisibleText, u"1");
     EXPECT_EQ(byHandle[HandleText(shown)].ClassName, u"NubeloPopup");
     EXPECT_EQ(byHandle[HandleText(hidden)].VisibleText, u"0") << "a hidden tagged window is collected";
@@ -146,9 +146,9 @@ TEST(Listing, CollectsTaggedWindowsOnlyHiddenOnesIncluded) {
 
     p.window->SetTitle(Tag(3));
     p.stacking->ReOrderWindowPosition(false);
-    EXPECT_EQ(s.WindowCount, 3) << "once it carries the tag, a popup finds itself";
-    EXPECT_EQ(s.RosterCount, 3);
-    EXPECT_EQ(RosterHandle(s.strArray[3]), p.Handle()) << "the newest is last";
+    EXPECT_EQ(s.LastListedIndex(), 3) << "once it carries the tag, a popup finds itself";
+    ASSERT_EQ(s.LastRosterIndex(), 3);
+    EXPECT_EQ(RosterHandle(s.RosterRow(3)), p.Handle()) << "the newest is last";
 }
 
 }  // namespace

@@ -16,25 +16,13 @@ namespace nubelo::sim {
 
 namespace {
 thread_local Thread* tlsCurrent = nullptr;
-
-class MutexListingLock final : public ListingLock {
-public:
-    void Lock() override { mu_.lock(); }
-    void Unlock() override { mu_.unlock(); }
-
-private:
-    std::mutex mu_;
-};
 }
 
 // --- Thread -----------------------------------------------------------------
 
-Process::Process(World& w, int id)
-    : world_(w), id_(id), listing_(std::make_shared<ProcessListing>(std::make_unique<MutexListingLock>())) {}
+Process::Process(World& w, int id) : world_(w), id_(id) {}
 
-Thread::Thread(World& w, Process& p, int id)
-    : world_(w), process_(p), id_(id), state_(std::make_shared<ThreadState>()) {
-    state_->processListing = p.listing_;
+Thread::Thread(World& w, Process& p, int id) : world_(w), process_(p), id_(id) {
     desktop_ = std::make_unique<ThreadDesktop>(w, *this);
     toolkit_ = std::make_unique<ThreadToolkit>(w, *this);
 }
@@ -82,9 +70,11 @@ World::~World() {
         if (t->worker_.joinable()) t->worker_.join();
     }
     for (auto& t : threads_) t->released_.clear();
-    // Notifications still waiting for room hold thread timers of their
-    // thread: they go while the thread's timer list still exists.
-    for (auto& t : threads_) t->state_->notificationQueue.reset();
+    // What the threads' attachments hold may hold thread timers of their
+    // thread (notifications waiting for room): it goes while the thread's
+    // timer list still exists.
+    for (auto& t : threads_)
+        if (t->attached_.release) t->attached_.release();
     popups_.clear();
 }
 

@@ -7,8 +7,8 @@
 //                                            // area, 15 twips per pixel
 //   sim::Thread& a = world.AddThread();      // a new process with one thread
 //   sim::Thread& b = world.AddThread(a.process());   // a second thread of it
-//   a.State()->request.DisplayTimeSeconds = 3;       // what Display puts do
-//   a.Post([&] { ShowPopup(a.Desktop(), a.Toolkit(), a.State(), nullptr); });
+//   StateOf(a)->request.DisplayTimeSeconds = 3;      // what Display puts do
+//   a.Post([&] { ShowPopup(a.Desktop(), a.Toolkit(), StateOf(a), nullptr); });
 //   world.Advance(500);                      // run everything due in 500 ms
 //   auto popups = world.Popups();            // live popup windows, by handle
 //   EXPECT_EQ(world.Window(popups[0]->Handle())->rect.top, ...);
@@ -83,8 +83,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/process_listing.h"
-#include "core/thread_state.h"
 #include "platform/desktop.h"
 #include "platform/sim/files.h"
 
@@ -94,6 +92,16 @@ class World;
 class Thread;
 class Process;
 class SimPopupWindow;
+
+// What the code under test keeps for a simulated thread or process (the
+// component's per-thread state, the listing that the threads of a process
+// share). The world holds it as long as the world lives and knows nothing of
+// it. release, when set, runs at the world's shutdown while the thread's
+// timers still exist, to let go of whatever holds them.
+struct Attachment {
+    std::shared_ptr<void> data;
+    std::function<void()> release;
+};
 
 // What one thread asked of the window system.
 struct CallCounts {
@@ -141,6 +149,7 @@ public:
     World& world() { return world_; }
     const std::vector<Thread*>& Threads() const { return threads_; }
     bool Killed() const { return killed_; }
+    Attachment& Attached() { return attached_; }
 
 private:
     friend class World;
@@ -149,7 +158,7 @@ private:
     World& world_;
     int id_;
     bool killed_ = false;
-    std::shared_ptr<ProcessListing> listing_;  // what its threads share
+    Attachment attached_;
     std::vector<Thread*> threads_;
 };
 
@@ -158,7 +167,7 @@ public:
     ~Thread();
     int Id() const { return id_; }
     Process& process() { return process_; }
-    const ThreadStatePtr& State() const { return state_; }
+    Attachment& Attached() { return attached_; }
     nubelo::Desktop& Desktop() { return *desktop_; }
     nubelo::Toolkit& Toolkit() { return *toolkit_; }
     CallCounts& Counters() { return counters_; }
@@ -208,7 +217,7 @@ private:
     World& world_;
     Process& process_;
     int id_;
-    ThreadStatePtr state_;
+    Attachment attached_;
     std::unique_ptr<nubelo::Desktop> desktop_;
     std::unique_ptr<nubelo::Toolkit> toolkit_;
     CallCounts counters_;

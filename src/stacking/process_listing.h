@@ -1,7 +1,7 @@
 // The latest periodic listing of the popups made by any thread of a process,
 // for its other threads to share within a re-stack period, as the popups of
 // one thread share their thread's listing. Each thread still holds its own
-// lists (ThreadState); what it takes from here is a copy. Threads of the
+// lists (ColumnLists); what it takes from here is a copy. Threads of the
 // process meet here and nowhere else, so it holds a lock of its own, taken
 // only to copy in or out: nothing waits on the window system under it. The
 // platform supplies the lock (the system's own in the DLL), so that the DLL
@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/thread_state.h"
+#include "stacking/column_lists.h"
 
 namespace nubelo {
 
@@ -27,13 +27,7 @@ class ProcessListing {
 public:
     explicit ProcessListing(std::unique_ptr<ListingLock> lock) : lock_(std::move(lock)) {}
 
-    struct Listing {
-        uint64_t madeMs = 0;  // when the walk or look began
-        std::vector<WindowInfo> strWindow;
-        std::vector<SeenWindow> seenWindows;
-        bool hasSeenWindows = false;
-        uint64_t fullWalkMs = 0;
-    };
+    using Listing = ListingCopy;
 
     void Publish(Listing listing) {
         const Held held(*lock_);
