@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <cstdio>
+
 #include "host_support.h"
 #include "nubelo.h"
 
@@ -55,8 +57,11 @@ int main() {
         hr = Show(d, n);
         host::PumpFor(300);  // let each one start its slide before the next
     }
-    if (SUCCEEDED(hr)) host::Line("DEMO-SHOWN");
-    else host::Line("DEMO-FAILED hr=%s", host::HrText(hr).c_str());
+    // Only a failure has anything to say: the popups speak for themselves.
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "The demo's popups could not be shown: %s\n", host::HrText(hr).c_str());
+        std::fflush(stderr);
+    }
     if (d) d->Release();
     const bool closed = SUCCEEDED(hr) && host::PumpUntilNoWindows(120000);
     CoUninitialize();

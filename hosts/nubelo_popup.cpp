@@ -60,9 +60,11 @@ const wchar_t kUsage[] =
     L"                       file once it has slid in; one that is missing is silent\n"
     L"  --theme system       draw in the system's colours; classic, the default, in\n"
     L"                       the popup's own (high contrast always draws as system)\n"
-    L"  --modal, --modeless  accepted as before: nubelo-popup always waits for it\n"
+    L"  --modal, --modeless  no effect: either way nubelo-popup waits until the popup\n"
+    L"                       has closed\n"
     L"  --help               this text\n"
-    L"Values also go as --option=VALUE.\n"
+    L"Values also go as --option=VALUE. For an empty popup give an empty text:\n"
+    L"--body \"\".\n"
     L"\n"
     L"Prints and exits with:\n"
     L"  OKCLICK     10  the OK button of an untimed popup was clicked\n"
@@ -122,7 +124,7 @@ const WordOption kWordOptions[] = {
 
 struct FlagOption {
     const wchar_t* name;
-    bool Request::*field;  // nullptr: accepted, with no effect
+    bool Request::*field;  // nullptr: nothing to set (the host always waits)
     bool value;
 };
 constexpr FlagOption kFlagOptions[] = {
@@ -221,6 +223,12 @@ bool SetFlag(Request& request, const std::wstring& name) {
 
 Parsed Parse(const std::vector<std::wstring>& args) {
     Parsed parsed;
+    if (args.empty()) {
+        // A popup with nothing in it is seldom what was meant: one that is
+        // asks for it with an empty text.
+        parsed.error = L"no options were given";
+        return parsed;
+    }
     for (size_t i = 0; i < args.size() && parsed.error.empty(); ++i) {
         std::wstring name = args[i];
         if (name == L"--help" || name == L"-h" || name == L"/?") {

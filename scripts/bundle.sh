@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds the release bundle build/release/nubelo-<version>.zip: the README
-# and, for each bitness built, Nubelo.dll, its assembly manifest, the type
-# library, nubelo-popup.exe and a host manifest. The 64-bit build is always
-# made; the 32-bit one goes in when it has been set up (build/mingw32).
+# Builds the release bundle build/release/nubelo-<version>.zip, both
+# bitnesses always (whatever is not built yet is built): the SDK as
+# `cmake --install` lays it out (x64/ and x86/ with Nubelo.dll, its assembly
+# manifest, the type libraries, nubelo-popup.exe and a host manifest;
+# include/ with the headers and GUID definitions; lib/cmake/Nubelo/ with the
+# CMake package), the licence, a short README of its own, and the project's
+# README as MANUAL.md with the pictures it shows.
 # The programs ship stripped; their symbols go beside the bundle, into
 # build/release/nubelo-<version>-symbols.zip (<file>.debug, which the
 # stripped file names through its debug link, for gdb and the like).
@@ -12,6 +15,7 @@ cd "$(dirname "$0")/.."
 jobs=${NUBELO_JOBS:-4}
 
 bash scripts/setup.sh
+source scripts/lib/configure.sh
 
 version=$(sed -n 's/^project(Nubelo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "No project version in CMakeLists.txt" >&2; exit 1; }
@@ -19,7 +23,6 @@ name=nubelo-$version
 release=build/release
 stage=$release/stage/$name
 symbols=$release/stage/$name-symbols
-files=(Nubelo.dll Nubelo.Component.manifest Nubelo.tlb NubeloNotification.tlb nubelo-popup.exe nubelo-host.exe.manifest)
 
 # split_symbols TRIPLET FILE DEBUGDIR: moves FILE's symbols and debugging
 # information into DEBUGDIR/FILE.debug and leaves FILE stripped, linked to it.
@@ -31,34 +34,30 @@ split_symbols() {
     "$triplet-objcopy" --add-gnu-debuglink="$debug" "$file"
 }
 
-# stage_build PRESET FOLDER TRIPLET: builds PRESET and copies what ships into
-# FOLDER, its programs stripped and their symbols set aside.
+# stage_build PRESET FOLDER TRIPLET: builds PRESET, installs it into the
+# stage and sets the symbols of its programs (in FOLDER) aside.
 stage_build() {
     local preset=$1 folder=$2 triplet=$3 file
     echo "== Building $preset"
-    cmake --preset "$preset" >/dev/null
+    nubelo_configure "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
-    mkdir -p "$stage/$folder" "$symbols/$folder"
-    for file in "${files[@]}"; do
-        cp "build/$preset/dist/$file" "$stage/$folder/" ||
-            { echo "build/$preset/dist/$file is missing" >&2; exit 1; }
-        case $file in
-        *.dll | *.exe) split_symbols "$triplet" "$stage/$folder/$file" "$symbols/$folder" ;;
-        esac
+    cmake --install "build/$preset" --prefix "$stage" >/dev/null
+    mkdir -p "$symbols/$folder"
+    for file in "$stage/$folder"/*.dll "$stage/$folder"/*.exe; do
+        split_symbols "$triplet" "$file" "$symbols/$folder"
     done
 }
 
 rm -rf "$release/stage" "$release/$name.zip" "$release/$name-symbols.zip"
+# The 32-bit build first, as scripts/test.sh has it: the 64-bit build's
+# configuration then knows it is there.
+stage_build mingw32 x86 i686-w64-mingw32
 stage_build mingw64 x64 x86_64-w64-mingw32
-if [ -d build/mingw32 ]; then
-    stage_build mingw32 x86 i686-w64-mingw32
-    echo "The bundle holds the 32-bit (x86) and 64-bit (x64) files."
-else
-    echo "No 32-bit build in build/mingw32: the bundle holds the 64-bit (x64) files only."
-fi
 
-# The README and the pictures it shows.
-cp README.md "$stage/"
+cp LICENSE "$stage/"
+sed "s/@VERSION@/$version/g" docs/bundle/README.md >"$stage/README.md"
+# The project's README, as the manual, and the pictures it shows.
+cp README.md "$stage/MANUAL.md"
 { grep -o '](docs/[^)]*)' README.md || true; } | sed 's/^](//; s/)$//' | sort -u | while read -r picture; do
     mkdir -p "$stage/$(dirname "$picture")"
     cp "$picture" "$stage/$picture"

@@ -40,6 +40,13 @@ finish modeless 60
 expect modeless 'EVICTED' "an untimed popup closed from outside prints EVICTED"
 expect modeless 'EXIT=14' "and exits with 14"
 
+# An empty text is enough for an empty popup, untimed, which waits for OK.
+cli empty --body ''
+run close-empty "${tool[@]}" close 60
+finish empty 60
+expect empty 'EVICTED' "--body '' alone shows an empty popup, which waits until closed"
+expect empty 'EXIT=14' "and exits with 14"
+
 # An icon file that does not load is no error: the popup shows --icon's picture.
 cli iconfile --header 'Icon file' --body 'Missing' --seconds 1 --icon 3 \
     --icon-file 'C:\no\such\icon.ico' --no-pause-on-hover --wait-for-room
@@ -72,6 +79,7 @@ expect clicked 'EXIT=12' "and exits with 12"
 # until someone closes it: a prompt exit with the usage code and nothing on
 # stdout means none was shown.
 bad_cases=(
+    "no options were given \\(--help lists the options\\)"
     "unknown option '--bogus'|--header|Bad|--bogus"
     "--seconds takes a whole number from 0 to .*, not '-1'|--seconds|-1"
     "--seconds takes a whole number from 0 to .*, not '1.5'|--seconds=1.5"
@@ -87,15 +95,17 @@ bad_cases=(
 for case in "${bad_cases[@]}"; do
     IFS='|' read -r -a fields <<<"$case"
     message=${fields[0]}
+    given=${fields[*]:1}
+    given=${given:-no options}
     status=0
     timeout 60 "${popup[@]}" "${fields[@]:1}" >"$WORK/bad.out" 2>"$WORK/bad.err" || status=$?
-    [ "$status" -eq 2 ] || fail "'${fields[*]:1}' exited with $status, expected 2"
-    [ ! -s "$WORK/bad.out" ] || fail "'${fields[*]:1}' printed on stdout: $(cat "$WORK/bad.out")"
+    [ "$status" -eq 2 ] || fail "'$given' exited with $status, expected 2"
+    [ ! -s "$WORK/bad.out" ] || fail "'$given' printed on stdout: $(cat "$WORK/bad.out")"
     [ "$(tr -d '\r' <"$WORK/bad.err" | wc -l)" -eq 1 ] ||
-        fail "'${fields[*]:1}' printed more than one line on stderr: $(cat "$WORK/bad.err")"
+        fail "'$given' printed more than one line on stderr: $(cat "$WORK/bad.err")"
     tr -d '\r' <"$WORK/bad.err" | grep -qE "^nubelo-popup: $message" ||
-        fail "'${fields[*]:1}' said '$(cat "$WORK/bad.err")', expected '$message'"
-    echo "ok - '${fields[*]:1}' exits with 2 and says: $message"
+        fail "'$given' said '$(cat "$WORK/bad.err")', expected '$message'"
+    echo "ok - '$given' exits with 2 and says: $message"
 done
 run gone "${tool[@]}" wait-gone 10
 echo "ok - no popup is left on the screen"

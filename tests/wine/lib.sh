@@ -104,3 +104,13 @@ run() {
         fail "$name failed"
     fi
 }
+
+# install_sdk DIR: installs the build (NUBELO_BUILD) and the 32-bit one beside
+# it, when there is one (NUBELO_BUILD32), into DIR as `cmake --install` lays
+# them out.
+install_sdk() {
+    local build
+    for build in "${NUBELO_BUILD:?ctest names the build}" ${NUBELO_BUILD32:+"$NUBELO_BUILD32"}; do
+        cmake --install "$build" --prefix "$1" >/dev/null || fail "cmake --install $build failed"
+    done
+}

@@ -8,7 +8,11 @@
 //   outside_messages display|notification
 //       the host: shows one popup of the class per case, and starts the
 //       other process, which delivers each case to it
-//   outside_messages --helper PID THREAD
+//   outside_messages flood
+//       the host: waits with a timeout on an untimed notification while the
+//       other process posts to its popup without pause; the wait must end
+//       on time all the same
+//   outside_messages --helper PID THREAD | --flooder PID THREAD
 //       the other process: for each case, waits for the next shown popup of
 //       thread THREAD of process PID, delivers the case's messages, and
 //       times the host's return (signalled through a named event)
@@ -338,18 +342,112 @@ int Host(bool display) {
     return g_failures;
 }
 
+
+// --- a stream of posted messages ------------------------------------------------------
+
+std::wstring FloodStopEventName(DWORD pid) { return L"Local\\nubelo-outside-flood-stop-" + std::to_wstring(pid); }
+std::wstring FloodingEventName(DWORD pid) { return L"Local\\nubelo-outside-flooding-" + std::to_wstring(pid); }
+
+// Posts harmless messages to the thread's popup from several threads as fast
+// as they can, faster than one thread can take them, until the host says stop
+// (or 30 s, should the host be gone).
+struct Stream {
+    HWND popup;
+    HANDLE stop;
+    HANDLE flooding;
+    ULONGLONG end;
+    static DWORD WINAPI Run(void* param) {
+        auto* s = static_cast<Stream*>(param);
+        while (WaitForSingleObject(s->stop, 0) == WAIT_TIMEOUT && GetTickCount64() < s->end) {
+            for (int i = 0; i < 200; ++i) PostMessageW(s->popup, WM_NULL, 0, 0);
+            if (s->flooding) SetEvent(s->flooding);
+        }
+        return 0;
+    }
+};
+
+int Flooder(DWORD hostPid, DWORD thread) {
+    HANDLE stop = OpenEventW(SYNCHRONIZE, FALSE, FloodStopEventName(hostPid).c_str());
+    if (!stop) return host::Line("not ok - the host's stop event opens"), 1;
+    Stream stream{WaitForShownPopup(thread, nullptr, 20000), stop,
+                  OpenEventW(EVENT_MODIFY_STATE, FALSE, FloodingEventName(hostPid).c_str()), GetTickCount64() + 30000};
+    if (stream.popup) {
+        HANDLE threads[4];
+        for (HANDLE& t : threads) t = CreateThread(nullptr, 0, Stream::Run, &stream, 0, nullptr);
+        WaitForMultipleObjects(4, threads, TRUE, 60000);
+        for (HANDLE t : threads) CloseHandle(t);
+    }
+    if (stream.flooding) CloseHandle(stream.flooding);
+    CloseHandle(stop);
+    return stream.popup ? 0 : 1;
+}
+
+int Flood() {
+    const DWORD pid = GetCurrentProcessId();
+    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, FloodStopEventName(pid).c_str());
+    HANDLE flooding = CreateEventW(nullptr, TRUE, FALSE, FloodingEventName(pid).c_str());
+    INotification* n = nullptr;
+    CLSID clsid{};
+    if (FAILED(CLSIDFromProgID(L"Nubelo.Notification", &clsid)) ||
+        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_INotification, reinterpret_cast<void**>(&n))))
+        return host::Line("not ok - a notification is created"), 1;
+    n->put_DisplayTimeSeconds(0);  // untimed: only the wait's own limit ends the call
+    Check(SUCCEEDED(n->Show()), "the untimed notification is shown");
+
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --flooder " + std::to_wstring(pid) + L" " +
+                           std::to_wstring(GetCurrentThreadId());
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return host::Line("not ok - the other process starts"), 1;
+
+    // The popup stands (its slide-in runs in the host's loop), then the
+    // stream starts.
+    Check(host::PumpUntil(20000, [] { return !PopupsOfThread(GetCurrentThreadId()).empty(); }),
+          "the popup is shown");
+    Check(WaitForSingleObject(flooding, 20000) == WAIT_OBJECT_0, "the other process is posting");
+    BSTR text = nullptr;
+    const ULONGLONG start = GetTickCount64();
+    const HRESULT hr = n->Wait(1000, &text);
+    const ULONGLONG took = GetTickCount64() - start;
+    Check(SUCCEEDED(hr) && SysStringLen(text) == 0,
+          "Wait(1000) under a stream of posted messages returns \"\" while the popup stands");
+    Check(took < 5000, "and it returns on time (" + std::to_string(took) + " ms)");
+    SysFreeString(text);
+    SetEvent(stop);
+    DWORD flooderExit = 1;
+    WaitForSingleObject(pi.hProcess, 60000);
+    GetExitCodeProcess(pi.hProcess, &flooderExit);
+    Check(flooderExit == 0, "the other process found the popup and posted to it");
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    n->Close();
+    text = nullptr;
+    n->Wait(10000, &text);
+    SysFreeString(text);
+    n->Release();
+    CloseHandle(flooding);
+    CloseHandle(stop);
+    return g_failures;
+}
+
 }  // namespace
 
 int main() {
     const std::vector<std::wstring> args = host::Arguments();
     if (args.size() == 3 && args[0] == L"--helper")
         return Helper(DWORD(std::wcstoul(args[1].c_str(), nullptr, 10)), DWORD(std::wcstoul(args[2].c_str(), nullptr, 10)));
-    if (args.size() != 1 || (args[0] != L"display" && args[0] != L"notification")) {
-        host::Line("usage: outside_messages display|notification");
+    if (args.size() == 3 && args[0] == L"--flooder")
+        return Flooder(DWORD(std::wcstoul(args[1].c_str(), nullptr, 10)), DWORD(std::wcstoul(args[2].c_str(), nullptr, 10)));
+    if (args.size() != 1 || (args[0] != L"display" && args[0] != L"notification" && args[0] != L"flood")) {
+        host::Line("usage: outside_messages display|notification|flood");
         return 64;
     }
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
-    const int failures = Host(args[0] == L"display");
+    const int failures = args[0] == L"flood" ? Flood() : Host(args[0] == L"display");
     CoUninitialize();
     host::Line("%d failure(s)", failures);
     return failures == 0 ? 0 : 1;

@@ -15,6 +15,11 @@ std::optional<int> PumpUntil(const std::function<bool()>& done, int64_t timeoutM
             if (msg.message == WM_QUIT) return int(msg.wParam);
             ::TranslateMessage(&msg);
             ::DispatchMessageW(&msg);
+            // A stream of messages that another program keeps posting must
+            // not hold the caller past its time; what is pending within the
+            // time (all of it, for a zero timeout, in the same tick) is
+            // still handled.
+            if (timeoutMs >= 0 && ::GetTickCount64() - start > ULONGLONG(timeoutMs)) return std::nullopt;
             continue;
         }
         // PeekMessage may have handled a sent message that made done() true.
