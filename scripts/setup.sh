@@ -14,6 +14,7 @@ packages=(
     libxi6 libxinerama1 libxrandr2 libxxf86vm1
     xvfb xauth x11-utils x11-apps x11-xserver-utils        # a private X display
     xdotool xcompmgr imagemagick                           # real clicks, blending, screenshots
+    fonts-wqy-microhei fonts-symbola                       # CJK, symbols and emoji for the text tests
     python3                                                # the README's examples test
     zip unzip                                              # the release bundle
 )

@@ -8,6 +8,7 @@
 // All calls are made on the thread that owns the popup concerned.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,9 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "core/text_lines.h"
 #include "core/window_values.h"
 
 namespace nubelo {
+
+// A point on the screen in pixels.
+struct PixelPoint {
+    int32_t x = 0, y = 0;
+    bool operator==(const PixelPoint&) const = default;
+};
 
 // One reading of the local clock: the date, the time and the seconds since
 // local midnight all come from the same instant.
@@ -137,6 +145,10 @@ public:
 // asks for them shows them.
 enum class Control { Form, Border, Panel, Ok, Icon, Header, Exit, Body, Button1, Button2, Button3, Progress };
 inline constexpr int kControlCount = 12;
+// The buttons a popup can show, in the order added; every count of buttons
+// comes from this table.
+inline constexpr Control kButtonControls[] = {Control::Button1, Control::Button2, Control::Button3};
+inline constexpr size_t kButtonCount = sizeof kButtonControls / sizeof kButtonControls[0];
 // The popup window's timers.
 enum class TimerId { LabelBlink, Close, Move, Display, MoveDown };
 
@@ -239,6 +251,21 @@ public:
     // Whether the pointer rests over this window now (not over another
     // window that covers it).
     virtual bool PointerOver() = 0;
+    // From now on the labels, the buttons and the OK push button show their
+    // text as it is ("&" is an "&"), the labels broken into the lines that
+    // TextMeasureOf gives, whole lines only, the last one that shows ending
+    // in "…" when text is left; the OK image becomes a push button captioned
+    // with its text. A Display popup never asks for it.
+    virtual void SetFittedText() {}
+    // How the control's text measures in the font it is drawn with, in
+    // twips; nullptr when the toolkit cannot tell.
+    virtual const TextMeasure* TextMeasureOf(Control control) {
+        (void)control;
+        return nullptr;
+    }
+    // Where the pointer stands on the screen now; nullopt when the system
+    // cannot tell (no pointer, or the desktop is not this session's).
+    virtual std::optional<PixelPoint> PointerPosition() { return std::nullopt; }
 };
 
 // A timer of the thread itself, owned by no top-level window, so that no

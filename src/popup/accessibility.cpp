@@ -19,13 +19,16 @@ std::u16string DisplayedText(std::u16string_view label) {
 }
 
 AccessibleContent AccessibleContentFor(std::u16string_view header, std::u16string_view body, bool okShown,
-                                       const std::vector<AccessibleButton>& buttons) {
+                                       const std::vector<AccessibleButton>& buttons, bool literal) {
+    const auto shown = [literal](std::u16string_view text) {
+        return literal ? std::u16string(text) : DisplayedText(text);
+    };
     AccessibleContent content;
-    content.name = DisplayedText(header);
-    content.description = DisplayedText(body);
+    content.name = shown(header);
+    content.description = shown(body);
     content.buttons.push_back({Control::Exit, u"Close"});
     if (!buttons.empty()) {
-        for (const AccessibleButton& b : buttons) content.buttons.push_back({b.control, DisplayedText(b.name)});
+        for (const AccessibleButton& b : buttons) content.buttons.push_back({b.control, shown(b.name)});
     } else if (okShown) {
         content.buttons.push_back({Control::Ok, u"OK"});
     }

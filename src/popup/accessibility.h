@@ -19,8 +19,10 @@ std::u16string DisplayedText(std::u16string_view label);
 // The content of a popup with these texts: "Close" first, then "OK" when
 // okShown, or instead the buttons given, first to last, named by their
 // captions as they show.
+// With literal, the texts are read exactly as given, as a face that shows
+// its text as it is draws them.
 AccessibleContent AccessibleContentFor(std::u16string_view header, std::u16string_view body, bool okShown,
-                                       const std::vector<AccessibleButton>& buttons = {});
+                                       const std::vector<AccessibleButton>& buttons = {}, bool literal = false);
 
 // What the announcement says: the header and the body, as they show.
 std::u16string AnnouncementText(const AccessibleContent& content);

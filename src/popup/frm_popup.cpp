@@ -1,16 +1,19 @@
 #include "popup/frm_popup.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "core/best_effort.h"
 #include "platform/popup_design.h"
 #include "popup/close_reason.h"
+#include "popup/face_layout.h"
 #include "popup/icons.h"
 #include "popup/identity_tag.h"
 #include "popup/layout.h"
 #include "popup/slide_in.h"
 #include "popup/transparency.h"
+#include "stacking/geometry.h"
 
 namespace nubelo {
 namespace {
@@ -24,7 +27,8 @@ constexpr int32_t kMinimumWidth = static_cast<int32_t>(design::kWidth);
 // A countdown that resumes after a hover has at least this long left.
 constexpr uint64_t kResumeAtLeastMs = 2000;
 
-constexpr Control kButtons[] = {Control::Button1, Control::Button2, Control::Button3};
+constexpr const Control (&kButtons)[kButtonCount] = kButtonControls;
+constexpr char16_t kOkCaption[] = u"OK";
 
 }  // namespace
 
@@ -71,10 +75,13 @@ void frmPopup::OnLoad() {
     Step([&] { desktop_.Sleep(kLoadPauseMs); });
     Step([&] { stacking_->ResetEnumIndex(); });
     Step([&] { StartSlidingIn(); });
+    if (source_->Options().fitContent) Step([&] { window_->SetFittedText(); });
     Step([&] { window_->SetLabelText(Control::Header, request.Header); });
     Step([&] { window_->SetLabelText(Control::Body, request.Body); });
     Step([&] { PresetCloseReason(); });
     Step([&] { ApplyRequestedSize(); });
+    // Sized to its content before it is placed: the column sees its height.
+    if (Fitted()) Step([&] { FitToContent(); });
     // Listed while the title is still the design title: the popup never
     // counts itself. The tag goes on only after the placement.
     Step([&] { stacking_->ListOtherPopups(); });
@@ -112,7 +119,8 @@ void frmPopup::PublishAccessibleContent() {
     std::vector<AccessibleButton> buttons;
     for (size_t i = 0; i < captions.size() && i < std::size(kButtons); ++i)
         buttons.push_back({kButtons[i], captions[i]});
-    announcer_.Publish(*window_, AccessibleContentFor(request.Header, request.Body, !request.Timed(), buttons));
+    announcer_.Publish(*window_, AccessibleContentFor(request.Header, request.Body, !request.Timed(), buttons,
+                                                      source_->Options().fitContent));
 }
 
 void frmPopup::ApplyIconAndFile() {
@@ -128,7 +136,8 @@ void frmPopup::ApplyIconAndFile() {
 // for them; a Display popup has neither and is left exactly as designed.
 void frmPopup::SetUpExtras() {
     const PopupOptions& options = source_->Options();
-    if (options.buttons.empty() && options.progress < 0) return;
+    if (Fitted() && OkPushButton()) Step([&] { window_->SetLabelText(Control::Ok, kOkCaption); });
+    if (options.buttons.empty() && options.progress < 0 && !Fitted()) return;
     for (size_t i = 0; i < options.buttons.size() && i < std::size(kButtons); ++i)
         Step([&] { window_->SetLabelText(kButtons[i], options.buttons[i]); });
     if (options.progress >= 0) Step([&] { window_->SetProgressValue(options.progress); });
@@ -136,6 +145,7 @@ void frmPopup::SetUpExtras() {
 }
 
 void frmPopup::Relayout() {
+    if (Fitted()) return FitToContent();
     const PopupOptions& options = source_->Options();
     const int buttons = int(options.buttons.size());
     const bool progress = options.progress >= 0;
@@ -149,7 +159,75 @@ void frmPopup::RefreshTexts() {
     if (!window_) return;
     Step([&] { window_->SetLabelText(Control::Header, Request().Header); });
     Step([&] { window_->SetLabelText(Control::Body, Request().Body); });
+    if (Fitted()) Step([&] { FitToContent(); });  // the texts may need another height
     Step([&] { PublishAccessibleContent(); });
+}
+
+// --- the face fitted to its content ---------------------------------------------------
+
+bool frmPopup::Fitted() {
+    return source_->Options().fitContent && window_ && window_->TextMeasureOf(Control::Body);
+}
+
+// An untimed notification without buttons of its own closes with its OK push
+// button, which stands in the row as one.
+bool frmPopup::OkPushButton() { return source_->Options().buttons.empty() && !Request().Timed(); }
+
+FaceLayout frmPopup::ComputeFace() {
+    const PopupRequest& request = Request();
+    const PopupOptions& options = source_->Options();
+    FaceRequest face;
+    face.width = baseWidth_;
+    face.height = baseHeight_;
+    const TwipsArea work = WorkAreaInTwips(desktop_.GetWorkArea(), TwipsPerPixel(desktop_));
+    face.workWidth = work.width;
+    face.workHeight = work.height;
+    face.noIconColumn = request.Icon == kNoIconColumn;
+    face.header = request.Header;
+    face.body = request.Body;
+    if (OkPushButton()) face.captions.push_back(kOkCaption);
+    for (size_t i = 0; i < options.buttons.size() && i < kButtonCount; ++i) face.captions.push_back(options.buttons[i]);
+    face.progress = options.progress >= 0;
+    return LayoutFace(face, {window_->TextMeasureOf(Control::Header), window_->TextMeasureOf(Control::Body)});
+}
+
+// The window takes the face's size (keeping its lower edge once it stands in
+// the column, whose next re-stack then places it), and each band its strip.
+void frmPopup::FitToContent() {
+    if (fitting_ || !window_) return;
+    fitting_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{fitting_};
+    const FaceLayout face = ComputeFace();
+    const double halfPixel = desktop_.TwipsPerPixelX() / 2;
+    Step([&] {
+        if (std::abs(window_->Width() - face.width) >= halfPixel) window_->SetWidth(face.width);
+    });
+    Step([&] {
+        const double before = window_->Height();
+        if (std::abs(before - face.height) < halfPixel) return;
+        window_->SetHeight(face.height);
+        if (slidIn_) window_->SetTop(window_->Top() + before - window_->Height());
+    });
+    Step([&] { LayoutPopup(*window_, Request().Icon); });  // the frame, the panel, the close image
+    Step([&] { window_->SetControlRect(Control::Header, face.header); });
+    Step([&] { window_->SetControlRect(Control::Body, face.body); });
+    const bool progress = source_->Options().progress >= 0;
+    Step([&] {
+        if (progress) window_->SetControlRect(Control::Progress, face.progress);
+        window_->SetControlVisible(Control::Progress, progress);
+    });
+    const bool ok = OkPushButton();
+    const size_t buttons = ok ? 0 : std::min(source_->Options().buttons.size(), kButtonCount);
+    for (size_t i = 0; i < kButtonCount; ++i) {
+        Step([&] {
+            if (i < buttons) window_->SetControlRect(kButtons[i], face.buttons[i]);
+            window_->SetControlVisible(kButtons[i], i < buttons);
+        });
+    }
+    if (ok) Step([&] { window_->SetControlRect(Control::Ok, face.buttons[0]); });
 }
 
 void frmPopup::RefreshIcon() {
@@ -194,17 +272,32 @@ void frmPopup::PresetCloseReason() {
 void frmPopup::ApplyRequestedSize() {
     PopupRequest& request = Request();
     // A raised value stays in the request: later popups of the thread get the
-    // minimum too until the host sets the property again.
+    // minimum too until the host sets the property again. A value beyond the
+    // work area stays in the request as set, and the window takes the work
+    // area's length: no setting makes a popup larger than the screen, or its
+    // slide-in longer than one of the work area's height.
     Step([&] {
         if (request.PopupHeight == 0) return;
         if (request.PopupHeight < kMinimumHeight) request.PopupHeight = kMinimumHeight;
-        window_->SetHeight(request.PopupHeight);
+        baseHeight_ = WithinWorkArea(request.PopupHeight, kMinimumHeight, &TwipsArea::height);
+        window_->SetHeight(baseHeight_);
     });
     Step([&] {
         if (request.PopupWidth == 0) return;
         if (request.PopupWidth < kMinimumWidth) request.PopupWidth = kMinimumWidth;
-        window_->SetWidth(request.PopupWidth);
+        baseWidth_ = WithinWorkArea(request.PopupWidth, kMinimumWidth, &TwipsArea::width);
+        window_->SetWidth(baseWidth_);
     });
+}
+
+// Every length from the minimum to the work area's is shown as asked; the
+// work area is read only for a longer one. A work area that cannot be read,
+// or one smaller than the minimum, leaves the minimum.
+double frmPopup::WithinWorkArea(int32_t twips, int32_t minimum, int32_t TwipsArea::*length) {
+    if (twips <= minimum) return twips;
+    const int32_t work = WorkAreaInTwips(desktop_.GetWorkArea(), TwipsPerPixel(desktop_)).*length;
+    if (work <= 0) return twips;
+    return std::min(twips, std::max(work, minimum));
 }
 
 void frmPopup::SetTransparency(int16_t intTransparency) {
@@ -251,6 +344,9 @@ void frmPopup::SlideInStep() {
 // Also runs again when the make-room step hands back to tmrDisplay after the
 // slide-in has ended; the thread's count is released only the first time.
 void frmPopup::Finish() {
+    // The pointer's place as the popup first settles: a pointer that rests
+    // where the popup arrived has not come to it.
+    if (!slidIn_) Step([&] { restingAt_ = window_->PointerPosition(); });
     StopSlidingIn();
     slideSteps_ = 0;  // a slide that the make-room step starts again counts afresh
     Step([&] { window_->SetTop(stacking_->TargetTop()); });
@@ -258,7 +354,7 @@ void frmPopup::Finish() {
     Step([&] { window_->SetTimer(TimerId::Display, design::kDisplayPeriodMs, false); });
     Step([&] {
         if (!Request().Timed()) return;
-        if (PausesOnHover() && (paused_ || window_->PointerOver())) {
+        if (PausesOnHover() && (paused_ || Hovered())) {
             // Under the pointer the countdown waits; the whole of it is left.
             if (!paused_) remainingMs_ = closePeriodMs_;
             paused_ = true;
@@ -292,11 +388,28 @@ void frmPopup::StartCountdown(uint64_t periodMs) {
 
 bool frmPopup::PausesOnHover() { return source_->Options().pauseOnHover && Request().Timed(); }
 
+// The pointer holds the popup only once it has come to it: the window
+// system also reports a pointer move when a window slides or re-stacks
+// under a pointer that stays where it is, so a move counts only at another
+// place than where the pointer stood when the popup settled, or when it
+// last left the popup.
+void frmPopup::NotePointerMove() {
+    if (!window_ || !slidIn_) return;
+    if (window_->PointerPosition() != restingAt_) pointerCame_ = true;
+}
+
+bool frmPopup::Hovered() { return pointerCame_ && window_->PointerOver(); }
+
 // While the pointer rests on the popup its countdown stands still; when the
 // pointer leaves, the countdown goes on with what was left, at least 2 s.
 void frmPopup::CheckHover() {
     if (!window_ || !slidIn_ || !PausesOnHover()) return;
-    const bool over = window_->PointerOver();
+    if (!window_->PointerOver()) {
+        // Away from the popup: it must come again to hold it.
+        pointerCame_ = false;
+        restingAt_ = window_->PointerPosition();
+    }
+    const bool over = Hovered();
     if (over == paused_) return;
     const uint64_t now = desktop_.MonotonicMs();
     if (over) {
@@ -358,7 +471,10 @@ void frmPopup::CloseWith(std::u16string_view reason) {
 
 void frmPopup::OnPointerMove(Control control) {
     if (control == Control::Exit) BestEffort([&] { desktop_.SetHandCursor(); });
-    BestEffort([&] { CheckHover(); });
+    BestEffort([&] {
+        NotePointerMove();
+        CheckHover();
+    });
 }
 
 void frmPopup::OnClose() {

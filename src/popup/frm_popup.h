@@ -31,10 +31,13 @@
 #include <optional>
 
 #include "platform/desktop.h"
+#include "platform/popup_design.h"
 #include "popup/accessibility.h"
+#include "popup/face_layout.h"
 #include "popup/manners.h"
 #include "popup/popup_client.h"
 #include "popup/thread_state.h"
+#include "stacking/geometry.h"
 #include "stacking/popup_stacking.h"
 #include "stacking/window_walk.h"
 
@@ -92,9 +95,14 @@ private:
     // The load sequence, one guarded step each.
     void PresetCloseReason();
     void ApplyRequestedSize();
+    double WithinWorkArea(int32_t twips, int32_t minimum, int32_t TwipsArea::*length);
     void StartSlidingIn();
     void StopSlidingIn();  // once per popup, at its first Finish or its close
 
+    bool Fitted();
+    bool OkPushButton();
+    FaceLayout ComputeFace();
+    void FitToContent();
     void ApplyIconAndFile();
     void Relayout();
     void SetUpExtras();
@@ -102,6 +110,8 @@ private:
     bool PausesOnHover();
     void StartCountdown(uint64_t periodMs);
     void CheckHover();
+    void NotePointerMove();
+    bool Hovered();  // the pointer came to the popup and is over it now
     // Runs one best-effort step while the window still exists.
     template <class F>
     void Step(F&& step);
@@ -131,12 +141,21 @@ private:
     PopupAnnouncer announcer_;
     bool slidIn_ = false;          // the first slide-in has ended
     bool hasExtras_ = false;       // it has shown buttons or a bar
+    bool fitting_ = false;         // inside FitToContent: its own resizes lay out nothing
+    // The window's size as asked (the minimum, the host's, within the work
+    // area), from which a face fitted to its content grows.
+    double baseWidth_ = design::kWidth;
+    double baseHeight_ = design::kHeight;
     PictureRef designIcon_;        // the icon image's picture before the load
     // Pause on hover: the countdown's end on the monotonic clock while it
     // runs, what was left of it while the pointer holds it.
     bool paused_ = false;
     uint64_t closeDueMs_ = 0;
     uint64_t remainingMs_ = 0;
+    // Where the pointer stood when the popup settled or the pointer last
+    // left it, and whether it has moved onto the popup since.
+    std::optional<PixelPoint> restingAt_;
+    bool pointerCame_ = false;
 };
 
 }  // namespace nubelo

@@ -13,18 +13,12 @@ namespace {
 constexpr double kBorderInset = 20;
 constexpr double kBorderShrink = 15;
 constexpr double kPanelInset = 30;
-constexpr double kPanelShrink = 60;
 
-// Panel contents, counted from the panel's top-left corner.
-constexpr double kTextLeftWithIcon = 840;
-constexpr double kTextLeftNoIcon = 30;
-constexpr double kHeaderHeight = 360;
+// Panel contents, counted from the panel's top-left corner (the texts' left
+// edges, the header's height and the body's width are in layout.h).
 constexpr double kHeaderShrinkWithIcon = 1245;
 constexpr double kHeaderShrinkNoIcon = 315;
 constexpr double kBodyShrinkHeight = 615;
-constexpr double kBodyShrinkWithIcon = 1130;
-constexpr double kBodyShrinkNoIcon = 75;
-constexpr double kExitFromRight = 330;
 constexpr double kOkAboveBottom = 50;
 
 // A size that came out negative cannot be set; the value keeps what it had.

@@ -14,6 +14,19 @@ namespace nubelo {
 // The Icon value of a popup without an icon column.
 inline constexpr int16_t kNoIconColumn = 99;
 
+// The plain layout's margins that a notification's fitted face keeps too,
+// in twips: the panel is this much smaller than the window each way; the
+// texts start here on the panel, the header is this high, the body this
+// much narrower than the panel; the close image stands this far from the
+// panel's right edge.
+inline constexpr double kPanelShrink = 60;
+inline constexpr double kTextLeftWithIcon = 840;
+inline constexpr double kTextLeftNoIcon = 30;
+inline constexpr double kHeaderHeight = 360;
+inline constexpr double kBodyShrinkWithIcon = 1130;
+inline constexpr double kBodyShrinkNoIcon = 75;
+inline constexpr double kExitFromRight = 330;
+
 // Where a control stands when its window is created: the window's own design
 // size (left and top 0, the placement sets the real ones), the frame and the
 // panel on the window, and every other control on the panel. The toolkit

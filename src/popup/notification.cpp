@@ -47,7 +47,6 @@ public:
         settings_.IconFile = std::move(path);
         Live([&](frmPopup& p) {
             options_.iconFile = settings_.IconFile;
-        options_.manners = PopupManners{ThemeFrom(settings_.Theme), SoundFor(settings_.Sound)};
             p.RefreshIcon();
         });
     }
@@ -216,6 +215,7 @@ private:
         options_.iconFile = settings_.IconFile;
         options_.manners = PopupManners{ThemeFrom(settings_.Theme), SoundFor(settings_.Sound)};
         options_.live = true;
+        options_.fitContent = true;
 
         auto popup = std::make_shared<frmPopup>(desktop_, state_, Self<PopupSource>(), Self<PopupOutcome>());
         PopupWindow* window = popup->Attach(toolkit_);

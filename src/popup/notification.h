@@ -32,7 +32,7 @@ std::u16string_view StateText(NotificationState state);
 // "OKCLICK", "EXIT", "CLICK", "AUTOCLOSE", kEvicted, kClosedByHost and
 // ButtonResult(1 to 3).
 
-inline constexpr int kMaxButtons = 3;
+inline constexpr int kMaxButtons = int(kButtonCount);
 inline constexpr int32_t kNoProgress = -1;
 
 // The settings, with their initial values: the popup's request (Icon,

@@ -25,6 +25,7 @@ struct PopupOptions {
     std::u16string iconFile;              // replaces the icon's picture when it loads
     std::optional<PopupManners> manners;  // a notification's; none for Display
     bool live = false;                    // the request may change while shown
+    bool fitContent = false;              // the face fits its content, its text shown as it is
 };
 
 class PopupSource {

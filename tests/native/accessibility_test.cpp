@@ -131,8 +131,9 @@ TEST_F(AccessibilityTest, Notification_ButtonsAreItsChildren_LiveTextsRaiseTheir
     ASSERT_TRUE(a.Run([&] { ok = n->Show() == Notification::ShowError::None; }) && ok);
     sim::SimPopupWindow* p = a.Popups().back();
     const std::vector<AccessibleButton> children = {
-        {Control::Exit, u"Close"}, {Control::Button1, u"Restart"}, {Control::Button2, u"Later"}};
-    EXPECT_EQ(p->Accessible().buttons, children) << "the buttons stand in for OK, named as they show";
+        {Control::Exit, u"Close"}, {Control::Button1, u"&Restart"}, {Control::Button2, u"Later"}};
+    EXPECT_EQ(p->Accessible().buttons, children)
+        << "the buttons stand in for OK, named by their captions exactly as given";
     ASSERT_TRUE(world.RunUntil([&] { return !StateOf(a)->IsSlidingIn(); }, 5000));
     ASSERT_EQ(p->Announcements().size(), 1u);
 

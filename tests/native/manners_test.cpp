@@ -241,5 +241,30 @@ TEST_F(MannersNotificationTest, Theme_DrawsInTheSystemsColoursAndFollowsHighCont
         << "high contrast off: the classic colours come back";
 }
 
+// The sound and the theme take effect at Show: an icon file set on a shown
+// notification changes its picture and nothing else.
+TEST_F(MannersNotificationTest, IconFileWhileShown_ChangesOnlyThePicture_NotASoundOrThemeSetAfterShow) {
+    world.Files().AddFile(u"C:\\Art", {.name = u"good.ico", .icon = true});
+    SystemColours system{0x202020, 0xE0E0E0, 0x00C0FF, 0x000000, false};
+    world.SetSystemColours(system);
+    auto n = Make(0, u"", 0);
+    sim::SimPopupWindow* p = Show(n);
+    ASSERT_TRUE(p);
+    a.Run([&] {
+        n->SetSound(u"SystemNotification");
+        n->SetTheme(1);
+        n->SetIconFile(u"C:\\Art\\good.ico");
+    });
+    EXPECT_EQ(sim::PictureName(p->ControlOf(Control::Icon).picture), u"C:\\Art\\good.ico");
+    SettleSlide();
+    EXPECT_TRUE(world.Sounds().empty()) << "a sound set after Show is not played";
+    world.SetSystemColours(system);  // the popup hears of the system's colours again
+    world.Advance(0);
+    EXPECT_EQ(p->ControlOf(Control::Border).colour, design::Of(Control::Border).colour)
+        << "a theme set after Show is not applied: the frame keeps the classic colour";
+    EXPECT_EQ(p->ControlOf(Control::Body).colour, design::Of(Control::Body).colour);
+    CloseAll();
+}
+
 }  // namespace
 }  // namespace nubelo

@@ -257,6 +257,27 @@ TEST_F(NotificationTest, SizesBelowTheMinimumsAreRaisedAtShowAndReadBackRaised) 
     }
 }
 
+// Beyond the work area (1920 x 1040 pixels) the window takes the work area's
+// size and the setting reads back as it was set.
+TEST_F(NotificationTest, SizesBeyondTheWorkAreaAreLimitedToItAndReadBackAsSet) {
+    struct Case { int32_t height, width, windowHeight, windowWidth; } cases[] = {
+        {30000, 30000, 15600, 28800}, {INT32_MAX, INT32_MAX, 15600, 28800}, {15600, 28800, 15600, 28800}};
+    for (const Case& c : cases) {
+        auto n = Make(a, 2);
+        n->SetPopupHeight(c.height);
+        n->SetPopupWidth(c.width);
+        ASSERT_TRUE(Show(a, n));
+        EXPECT_EQ(n->Settings().PopupHeight, c.height);
+        EXPECT_EQ(n->Settings().PopupWidth, c.width);
+        const PixelRect r = world.Window(Newest(a)->HandleValue())->rect;
+        EXPECT_EQ((r.bottom - r.top) * 15, c.windowHeight);
+        EXPECT_EQ((r.right - r.left) * 15, c.windowWidth);
+        EXPECT_TRUE(world.RunUntil([&] { return n->State() == NotificationState::Closed; }, 149 * 25 + 2200))
+            << "it slides in and closes on time";
+        EXPECT_EQ(n->Result(), u"AUTOCLOSE");
+    }
+}
+
 TEST_F(NotificationTest, ProgressIsClampedAndReadBackClamped) {
     struct Case { int32_t put, read; } cases[] = {{-1, -1}, {-2, -1}, {INT32_MIN, -1}, {0, 0}, {57, 57},
                                                   {100, 100}, {101, 100}, {INT32_MAX, 100}};
@@ -353,6 +374,44 @@ TEST_F(NotificationTest, AnUpdateWhileShownRedrawsInPlace_SameWindowTitleAndSlot
     EXPECT_EQ(p->ControlOf(Control::Body).rect.height, bodyHeight) << "without the bar the body has its area back";
 }
 
+// The face fits its content: the OK push button stands in the row below the
+// bar, and a longer body grows the shown window in place.
+TEST_F(NotificationTest, Face_TheOkButtonStandsBelowTheBar_ALongerBodyGrowsTheWindowInPlace) {
+    auto n = Make(a);
+    n->SetProgress(100);
+    ASSERT_TRUE(Show(a, n));
+    ASSERT_TRUE(SlidIn(n));
+    sim::SimPopupWindow* p = Newest(a);
+    EXPECT_TRUE(p->FittedText()) << "a notification shows its text as it is";
+    const sim::ControlState& ok = p->ControlOf(Control::Ok);
+    const TwipsRect bar = p->ControlOf(Control::Progress).rect;
+    EXPECT_TRUE(ok.visible);
+    EXPECT_EQ(ok.text, u"OK");
+    EXPECT_LE(bar.top + bar.height, ok.rect.top) << "the bar ends above the OK button";
+    EXPECT_EQ(bar.left + bar.width, ok.rect.left + ok.rect.width) << "the row and the bar end alike";
+    const auto before = *world.Window(p->HandleValue());
+
+    std::u16string body;
+    for (int i = 0; i < 20; ++i) body += u"Another line of the body that wraps. ";
+    a.Run([&] { n->SetBody(body); });
+    const auto after = *world.Window(p->HandleValue());
+    EXPECT_EQ(a.Popups().size(), 1u) << "the same window";
+    EXPECT_EQ(after.title, before.title) << "the same tag";
+    EXPECT_GT(after.rect.bottom - after.rect.top, before.rect.bottom - before.rect.top) << "taller";
+    EXPECT_EQ(after.rect.bottom, before.rect.bottom) << "its lower edge stays in the column";
+    const TwipsRect grownBody = p->ControlOf(Control::Body).rect;
+    EXPECT_GE(grownBody.height, 10 * 180) << "ten lines of 12 pixels";
+    EXPECT_LE(grownBody.top + grownBody.height, p->ControlOf(Control::Progress).rect.top);
+
+    a.Run([&] { n->SetBody(u"Short again."); });
+    EXPECT_EQ(world.Window(p->HandleValue())->rect, before.rect) << "a short body takes the first size back";
+}
+
+TEST_F(NotificationTest, Face_DisplayKeepsItsOwnText) {
+    sim::SimPopupWindow* p = ShowDisplay(a);
+    EXPECT_FALSE(p->FittedText()) << "Display's labels keep their access keys and their cut";
+}
+
 // --- pause on hover -------------------------------------------------------------------
 
 TEST_F(NotificationTest, PauseOnHover_TheCountdownStandsStillUnderThePointer) {
@@ -395,6 +454,67 @@ TEST_F(NotificationTest, PauseOnHover_TheCountdownStandsStillUnderThePointer) {
         EXPECT_LE(closed, c.closesAt + 110) << "the leave is seen within one re-stack period";
         EXPECT_EQ(n->Result(), u"AUTOCLOSE");
     }
+}
+
+// A pointer parked where the popup slides in hears it arrive (the window
+// system reports a move at the same place as the window comes under it),
+// and holds nothing; once it moves there, the countdown pauses as usual.
+TEST_F(NotificationTest, PauseOnHover_OnlyAPointerThatMovesOntoThePopupHoldsIt) {
+    struct Case {
+        const char* name;
+        int64_t moveAt;  // ms after the slide-in when the parked pointer moves a pixel; -1: never
+        uint64_t closesAt;
+    } cases[] = {
+        {"parked, never moves", -1, 2000},
+        {"parked, moves at 500 ms, leaves at 4000 ms (1.5 s left, raised to 2 s)", 500, 6000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The popup's slot at the work area's lower right: 344 x 82 pixels
+        // ending at 1920 x 1040.
+        world.MovePointer(1920 - 100, 1040 - 40);
+        auto n = Make(a, 2);
+        ASSERT_TRUE(Show(a, n));
+        sim::SimPopupWindow* p = Newest(a);
+        ASSERT_TRUE(world.RunUntil([&] { return !Heard(recorders.size() - 1).events.empty(); }, 5000));
+        const uint64_t shown = world.Now();
+        ASSERT_TRUE(p->PointerOver()) << "the popup has slid in under the parked pointer";
+        if (c.moveAt >= 0) {
+            world.Advance(uint64_t(c.moveAt));
+            world.MovePointer(1920 - 101, 1040 - 40);
+            world.Advance(4000 - uint64_t(c.moveAt));
+            EXPECT_FALSE(p->Destroyed()) << "the moved pointer holds it";
+            world.PointerAway();
+        }
+        ASSERT_TRUE(world.RunUntil([&] { return n->State() == NotificationState::Closed; }, 20000));
+        const uint64_t closed = Heard(recorders.size() - 1).closedAt - shown;
+        EXPECT_GE(closed, c.closesAt);
+        EXPECT_LE(closed, c.closesAt + 110);
+        EXPECT_EQ(n->Result(), u"AUTOCLOSE");
+        world.PointerAway();
+    }
+}
+
+// Re-stacks move a popup under a resting pointer; after the pointer has left
+// once, only a new move onto it holds it again.
+TEST_F(NotificationTest, PauseOnHover_APointerThatLeftMustComeAgain) {
+    auto n = Make(a, 2);
+    ASSERT_TRUE(Show(a, n));
+    sim::SimPopupWindow* p = Newest(a);
+    ASSERT_TRUE(world.RunUntil([&] { return !Heard().events.empty(); }, 5000));
+    const uint64_t shown = world.Now();
+    PointerOnto(p);
+    world.Advance(3000);
+    EXPECT_FALSE(p->Destroyed()) << "held while the pointer rests on it";
+    // Off the popup to a place it then moves under: the window system's move
+    // report comes at the same place, and the countdown goes on.
+    const PixelRect r = world.Window(p->HandleValue())->rect;
+    world.MovePointer(r.left - 5, r.top + 5);
+    world.Advance(200);
+    world.SetWindowRect(p->HandleValue(), {r.left - 20, r.top, r.right - 20, r.bottom});
+    world.WindowChangedUnderPointer(p->HandleValue());
+    ASSERT_TRUE(world.RunUntil([&] { return n->State() == NotificationState::Closed; }, 20000));
+    EXPECT_LE(Heard().closedAt - shown, 3000u + 200u + 2000u + 110u) << "the countdown went on after the leave";
 }
 
 TEST_F(NotificationTest, PauseOnHover_TheDisplayClassNeverPauses) {

@@ -103,6 +103,54 @@ TEST_F(PopupTest, Size_MinimumsApplyAndAreWrittenBackToTheRequest) {
     EXPECT_EQ(Request(a).PopupHeight, 1230);
 }
 
+// A size beyond the work area gives a window of the work area's size; the
+// request keeps what the host put. Every size up to the work area is shown
+// as asked, so the column is the one it always was.
+TEST_F(PopupTest, Size_BeyondTheWorkAreaTheWindowTakesTheWorkAreaAndTheRequestKeepsTheValue) {
+    struct Case {
+        int32_t height, width;
+        double shownHeight, shownWidth;
+    } cases[] = {
+        {15600, 28800, 15600, 28800},          // exactly the work area
+        {15585, 28785, 15585, 28785},          // a pixel short of it
+        {15601, 28801, 15600, 28800},          // a twip beyond
+        {30000, 30000, 15600, 28800},
+        {INT32_MAX, INT32_MAX, 15600, 28800},
+        {INT32_MAX, 5160, 15600, 5160},
+    };
+    for (const auto& c : cases) {
+        sim::World w;
+        sim::Thread& t = w.AddThread();
+        StateOf(t)->request.PopupHeight = c.height;
+        StateOf(t)->request.PopupWidth = c.width;
+        StateOf(t)->request.DisplayTimeSeconds = 2;
+        t.Run([&] { ShowPopup(t.Desktop(), t.Toolkit(), StateOf(t), nullptr); });
+        sim::SimPopupWindow* p = t.Popups().back();
+        EXPECT_EQ(p->Height(), c.shownHeight) << "PopupHeight " << c.height;
+        EXPECT_EQ(p->Width(), c.shownWidth) << "PopupWidth " << c.width;
+        EXPECT_EQ(StateOf(t)->request.PopupHeight, c.height) << "the request keeps what was put";
+        EXPECT_EQ(StateOf(t)->request.PopupWidth, c.width) << "the request keeps what was put";
+        // It slides in as one of the work area's height does (at most 149
+        // steps of 25 ms), then closes 2 s later.
+        ASSERT_TRUE(w.RunUntil([&] { return !StateOf(t)->IsSlidingIn(); }, 149 * 25 + 100))
+            << "PopupHeight " << c.height << " still slides in";
+        EXPECT_EQ(p->Top(), kWorkHeight - c.shownHeight);
+        EXPECT_TRUE(w.RunUntil([&] { return p->Destroyed(); }, 2100)) << "PopupHeight " << c.height << " closes on time";
+        EXPECT_EQ(StateOf(t)->ClosedBy, u"AUTOCLOSE");
+    }
+}
+
+// A work area that cannot be read (zeros) limits nothing: the size is shown
+// as asked, as it always was.
+TEST_F(PopupTest, Size_WithoutAWorkAreaIsShownAsAsked) {
+    world.SetWorkArea({0, 0, 0, 0});
+    Request(a).PopupHeight = 19995;  // whole pixels
+    Request(a).PopupWidth = 30000;
+    sim::SimPopupWindow* p = Show(a);
+    EXPECT_EQ(p->Height(), 19995);
+    EXPECT_EQ(p->Width(), 30000);
+}
+
 TEST_F(PopupTest, SlideIn_RisesFromTheWorkAreaBottomInStepsAndTurnsTopmost) {
     sim::SimPopupWindow* p = Show(a);
     EXPECT_EQ(p->Top(), kWorkHeight) << "starts one own height below its slot";

@@ -9,6 +9,7 @@
 #   buttons a notification of nubelo-popup.exe with two buttons: they are its
 #           children after "Close", and the second one's default action
 #           closes it with BUTTON2
+#   literal a notification's name, description and button read "&" as given
 source "$(dirname "$0")/lib.sh"
 host=("$WINE" "$NUBELO_POPUP_HOST")
 tool=("$WINE" "$NUBELO_ACCESS_TOOL")
@@ -71,10 +72,21 @@ buttons)
     expect access 'NAME=Update ready' "its name is the header"
     expect access 'CHILDREN=3' "Close and its two buttons are its children"
     expect access 'CHILD1=Close ROLE=43 ACTION=Press' "the close image comes first"
-    expect access 'CHILD2=Restart ROLE=43 ACTION=Press' "then the first button, named as it shows"
+    expect access 'CHILD2=&Restart ROLE=43 ACTION=Press' "then the first button, named by its caption exactly"
     expect access 'CHILD3=Later ROLE=43 ACTION=Press' "then the second"
     expect popup 'BUTTON2' "the second button's default action closes it with BUTTON2"
     expect popup 'EXIT=22' "and nubelo-popup exits with 22"
+    ;;
+literal)
+    # A notification reads its texts exactly as given: no "&" is an access key.
+    start popup bash -c '"$@"; echo "EXIT=$?"' - "$WINE" "$NUBELO_POPUP" --header "R&D & QA" \
+        --body "Tom & Jerry && friends" --button "&Retry"
+    run access "${tool[@]}" read 60 "&Retry"
+    finish popup 60
+    expect access 'NAME=R&D & QA' "its name is the header exactly as given"
+    expect access 'DESCRIPTION=Tom & Jerry && friends' "its description is the body exactly as given"
+    expect access 'CHILD2=&Retry ROLE=43 ACTION=Press' "its button is named by its caption exactly"
+    expect popup 'BUTTON1' "the button named \"&Retry\" is the first"
     ;;
 *)
     fail "unknown case $1"

@@ -18,6 +18,8 @@
 #             installation path without its trailing backslash: "Mail" stays
 #   column    four popups with different icons, one untimed; the screenshot of
 #             the column is kept in $NUBELO_FACE_OUT
+#   huge      PopupHeight and PopupWidth 2147483647: a window of the work
+#             area's size that slides in and closes 2 s later
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/face_lib.sh"
 # The hosts wait for their popups to close longer than the checks below may
@@ -322,6 +324,25 @@ column)
         run "close$i" "${tool[@]}" close 60
         finish "host$i" 60
     done
+    ;;
+huge)
+    began=$(date +%s%3N)
+    start huge "${host[@]}" --header "Huge" --body "Asked for far more than the screen" --time 2 \
+        --height 2147483647 --width 2147483647
+    face_popups 1 huge
+    # No window manager: the work area is the whole screen.
+    read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+    [ "${POPUP_W[0]}x${POPUP_H[0]}" = "${screen_w}x$screen_h" ] ||
+        fail "the popup is ${POPUP_W[0]}x${POPUP_H[0]} pixels, not the work area's ${screen_w}x$screen_h"
+    [ "${POPUP_X[0]},${POPUP_Y[0]}" = 0,0 ] || fail "the popup stands at ${POPUP_X[0]},${POPUP_Y[0]}, not in its slot 0,0"
+    echo "ok - huge: the window takes the work area, ${screen_w} x $screen_h pixels, in its slot"
+    finish huge 60
+    expect huge 'CLOSEDBY=AUTOCLOSE' "huge: it closes by itself"
+    took=$(($(date +%s%3N) - began))
+    echo "# from start to close: $took ms"
+    # The slide of a screen's height takes about 4 s, the countdown 2 s.
+    ((took < 30000)) || fail "it took $took ms to slide in and close, not about 6 s"
+    echo "ok - huge: it slid in and closed within 30 s ($took ms)"
     ;;
 *)
     fail "unknown case $1"

@@ -373,6 +373,52 @@ void HugeStrings() {
     n->Release();
 }
 
+// Texts that broke the face: 1 MiB of words, only ampersands, only
+// combining marks, a caption of 10,000 characters. Each gives a window
+// within the work area that slides in and closes on time.
+void BadTexts() {
+    std::wstring words;
+    while (words.size() < (1u << 20)) words += L"word ";
+    struct Case {
+        const char* name;
+        std::wstring header, body, caption;
+    } cases[] = {
+        {"1 MiB of words", words, words, L""},
+        {"only ampersands", std::wstring(100000, L'&'), std::wstring(100000, L'&'), std::wstring(5000, L'&')},
+        {"only combining marks", std::wstring(100000, L'\x0301'), std::wstring(100000, L'\x0301'), L""},
+        {"a caption of 10,000 characters", L"Header", L"Body", std::wstring(10000, L'c')},
+    };
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    for (const Case& c : cases) {
+        INotification* n = Create();
+        if (!n) return Check(false, std::string(c.name) + ": a notification is created");
+        const host::Text header(c.header), body(c.body), caption(c.caption);
+        n->put_Header(header.get());
+        n->put_Body(body.get());
+        LONG index = 0;
+        if (!c.caption.empty()) n->AddButton(caption.get(), &index);
+        n->put_DisplayTimeSeconds(1);
+        const DWORD started = GetTickCount();
+        Check(n->Show() == S_OK, std::string(c.name) + ": Show succeeds");
+        HWND popup = nullptr;
+        const bool settled = host::PumpUntil(30000, [&] { return (popup = OwnPopup()) && host::IsSettled(popup); });
+        RECT r{};
+        if (popup) GetWindowRect(popup, &r);
+        Check(settled && r.left >= work.left && r.top >= work.top && r.right <= work.right && r.bottom <= work.bottom,
+              std::string(c.name) + ": the popup slides in within the work area");
+        BSTR result = nullptr;
+        const bool waited = SUCCEEDED(n->Wait(30000, &result));
+        const std::wstring got(result ? result : L"", SysStringLen(result));
+        SysFreeString(result);
+        const DWORD took = GetTickCount() - started;
+        host::Line("# %s: %ld x %ld pixels, closed after %lu ms", c.name, r.right - r.left, r.bottom - r.top,
+                   static_cast<unsigned long>(took));
+        Check(waited && got == L"AUTOCLOSE" && took < 20000, std::string(c.name) + ": and closes on time");
+        n->Release();
+    }
+}
+
 // The manners' settings: their initial values, a 1 MiB Sound, unknown
 // Priority and Theme values. The notification still shows at once and lives
 // its life: Wine's shell takes notifications, the Sound names nothing, and
@@ -552,6 +598,7 @@ int main() {
     Released();
     ReleasedWhileQueued();
     HugeStrings();
+    BadTexts();
     Manners();
     Leaks();
     CoUninitialize();

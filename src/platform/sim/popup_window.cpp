@@ -79,6 +79,7 @@ void SimPopupWindow::SetLeft(double twips) {
         r->rect.left = Pixels(twips);
         r->rect.right = r->rect.left + w;
     }
+    world_.WindowChangedUnderPointer(handle_);
 }
 
 void SimPopupWindow::SetTop(double twips) {
@@ -87,12 +88,14 @@ void SimPopupWindow::SetTop(double twips) {
         r->rect.top = Pixels(twips);
         r->rect.bottom = r->rect.top + h;
     }
+    world_.WindowChangedUnderPointer(handle_);
 }
 
 void SimPopupWindow::SetWidth(double twips) {
     World::Record* r = world_.Find(handle_);
     if (!r) return;
     r->rect.right = r->rect.left + Pixels(twips);
+    world_.WindowChangedUnderPointer(handle_);
     ++resizeEvents_;
     auto keep = events_;
     keep->OnResize();
@@ -102,6 +105,7 @@ void SimPopupWindow::SetHeight(double twips) {
     World::Record* r = world_.Find(handle_);
     if (!r) return;
     r->rect.bottom = r->rect.top + Pixels(twips);
+    world_.WindowChangedUnderPointer(handle_);
     ++resizeEvents_;
     auto keep = events_;
     keep->OnResize();
@@ -109,6 +113,7 @@ void SimPopupWindow::SetHeight(double twips) {
 
 void SimPopupWindow::Show() {
     if (World::Record* r = world_.Find(handle_)) r->visible = true;
+    world_.WindowChangedUnderPointer(handle_);
 }
 
 void SimPopupWindow::BringToTop() {
@@ -247,5 +252,36 @@ void SimPopupWindow::Announce(const std::u16string& text) {
 void SimPopupWindow::SetProgressValue(int32_t percent) { controls_[static_cast<int>(Control::Progress)].value = percent; }
 
 bool SimPopupWindow::PointerOver() { return !destroyed_ && world_.WindowUnderPointer() == handle_; }
+std::optional<PixelPoint> SimPopupWindow::PointerPosition() { return world_.PointerPosition(); }
+
+}  // namespace nubelo::sim
+
+namespace nubelo::sim {
+
+double FixedTextMeasure::Width(std::u16string_view run) const {
+    double pixels = 0;
+    for (char16_t c : run)
+        if (!ContinuesCharacter(c)) pixels += charPixels_;
+    return pixels * unit_;
+}
+
+size_t FixedTextMeasure::Fit(std::u16string_view run, double width) const {
+    double used = 0;
+    for (size_t i = 0; i < run.size(); ++i) {
+        if (ContinuesCharacter(run[i])) continue;
+        used += charPixels_ * unit_;
+        if (used > width) return i;
+    }
+    return run.size();
+}
+
+const TextMeasure* SimPopupWindow::TextMeasureOf(Control control) {
+    if (control == Control::Header) {
+        if (!headerMeasure_) headerMeasure_.emplace(7, 12, Factor());
+        return &*headerMeasure_;
+    }
+    if (!bodyMeasure_) bodyMeasure_.emplace(6, 12, Factor());
+    return &*bodyMeasure_;
+}
 
 }  // namespace nubelo::sim

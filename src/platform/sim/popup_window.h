@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,20 @@ struct TimerState {
     uint64_t due = 0;  // virtual time of the next tick while enabled
     uint64_t seq = 0;
     uint64_t ticks = 0;
+};
+
+// Text of a fixed pitch: every character the same width, its marks and the
+// second halves of surrogate pairs none; lengths in pixels times unit.
+class FixedTextMeasure final : public TextMeasure {
+public:
+    FixedTextMeasure(double charPixels, double linePixels, double unit)
+        : charPixels_(charPixels), linePixels_(linePixels), unit_(unit) {}
+    double Width(std::u16string_view run) const override;
+    size_t Fit(std::u16string_view run, double width) const override;
+    double LineHeight() const override { return linePixels_ * unit_; }
+
+private:
+    double charPixels_, linePixels_, unit_;
 };
 
 class SimPopupWindow final : public PopupWindow {
@@ -69,8 +84,14 @@ public:
     PictureRef ControlPicture(Control image) override { return ControlOf(image).picture; }
     void SetProgressValue(int32_t percent) override;
     bool PointerOver() override;
+    std::optional<PixelPoint> PointerPosition() override;
+    // The simulated fonts: 6 pixels a character (the bold header's 7) and
+    // 12 pixels a line.
+    void SetFittedText() override { fittedText_ = true; }
+    const TextMeasure* TextMeasureOf(Control control) override;
 
     // Inspection.
+    bool FittedText() const { return fittedText_; }
     Thread& Owner() const { return owner_; }
     WindowHandle HandleValue() const { return handle_; }
     const ControlState& ControlOf(Control c) const { return controls_[static_cast<int>(c)]; }
@@ -120,6 +141,8 @@ private:
     std::vector<std::u16string> announcements_;
     uint64_t announcedAtMs_ = 0;
     std::vector<AccessibleChange> accessibleChanges_;
+    bool fittedText_ = false;
+    std::optional<FixedTextMeasure> headerMeasure_, bodyMeasure_;
 };
 
 }  // namespace nubelo::sim

@@ -130,6 +130,7 @@ void ThreadDesktop::MoveWindow(WindowHandle h, int x, int y, int width, int heig
     } else {
         ++thread_.Counters().movesChanged;
         r->rect = next;
+        world_.WindowChangedUnderPointer(h);
     }
 }
 

@@ -481,6 +481,15 @@ void World::MovePointer(int x, int y) {
     if (WindowHandle h = WindowUnderPointer()) PostPointerMove(h, Control::Panel);
 }
 
+std::optional<PixelPoint> World::PointerPosition() const {
+    if (!pointer_) return std::nullopt;
+    return PixelPoint{pointer_->x, pointer_->y};
+}
+
+void World::WindowChangedUnderPointer(WindowHandle h) {
+    if (h && WindowUnderPointer() == h) PostPointerMove(h, Control::Panel);
+}
+
 WindowHandle World::WindowUnderPointer() const {
     if (!pointer_) return 0;
     for (WindowHandle h : zorder_) {

@@ -58,7 +58,9 @@
 // The pointer. MovePointer(x, y) puts it on a screen pixel (the window
 // topmost there hears a pointer move); PointerAway() takes it off the screen
 // without a word, as a leave that the window system never reports. A popup
-// window's PointerOver() asks the world.
+// window's PointerOver() asks the world. A window that moves, resizes or
+// shows under a resting pointer hears a pointer move too, at the same
+// position: the move alone says nothing of the person's hand.
 //
 // Thread timers. The toolkit's StartThreadTimer gives a timer that belongs to
 // the thread, not to a window: no walk sees it, and it fires like a window's
@@ -311,6 +313,12 @@ public:
     void MovePointer(int x, int y);
     // Takes the pointer off every window (no event: a leave may be missed).
     void PointerAway() { pointer_.reset(); }
+    // Where the pointer stands; nullopt while it is away.
+    std::optional<PixelPoint> PointerPosition() const;
+    // A window moved, changed its size or showed: when it now lies under the
+    // pointer, it hears a pointer move at the pointer's unchanged position,
+    // as the window system tells a window that slides under a resting one.
+    void WindowChangedUnderPointer(WindowHandle h);
     // The visible window topmost under the pointer; 0 for none.
     WindowHandle WindowUnderPointer() const;
 

@@ -4,7 +4,9 @@
 #include <climits>
 
 #include "platform/win32/icon_picture.h"
+#include "platform/win32/text_measure.h"
 #include "platform/win32/unique_handle.h"
+#include "platform/win32/wide_text.h"
 
 namespace nubelo::win32 {
 namespace {
@@ -49,6 +51,36 @@ void DrawLabel(HDC dc, const RECT& r, const ControlState& label, HFONT font) {
                 DT_LEFT | DT_TOP | DT_WORDBREAK);
 }
 
+// A label of a fitted face: its text as it is, broken into the lines that
+// fit its width, as many whole lines as its height holds, the last one that
+// shows ending in "…" when text is left over. font is the face's, or the
+// fallback that has the characters the face lacks.
+void DrawFittedLabel(HDC dc, const RECT& r, const ControlState& label, HFONT font) {
+    if (label.text.empty() || r.right <= r.left || r.bottom <= r.top) return;
+    ScopedSavedDc saved(dc);
+    ::IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+    if (font) ::SelectObject(dc, font);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, label.colour);
+    // A text that starts in a right-to-left script is right-aligned and read
+    // from right to left; the system orders each line's runs.
+    const bool rightToLeft = StartsRightToLeft(label.text);
+    ::SetTextAlign(dc, (rightToLeft ? TA_RIGHT | TA_RTLREADING : TA_LEFT) | TA_TOP | TA_NOUPDATECP);
+    const UINT options = rightToLeft ? ETO_RTLREADING : 0;
+    const int x = rightToLeft ? r.right : r.left;
+    const GdiTextMeasure measure(dc, 1.0);
+    const int line = measure.LinePixels();
+    if (line <= 0) return;
+    const size_t rows = size_t((r.bottom - r.top) / line);
+    const BrokenText broken = BreakLines(label.text, double(r.right - r.left), rows, measure);
+    int top = r.top;
+    for (const TextLine& l : broken.lines) {
+        const std::u16string shown = LineText(label.text, l);
+        ::ExtTextOutW(dc, x, top, options, nullptr, WideRun(shown), UINT(shown.size()), nullptr);
+        top += line;
+    }
+}
+
 void DrawImage(HDC dc, const RECT& r, const ControlState& image) {
     DrawPicture(dc, image.picture.get(), r.left, r.top);
 }
@@ -88,8 +120,9 @@ void DrawBar(HDC dc, const RECT& r, const ControlState& bar) {
 void DrawPanelControl(HDC dc, Control c, const ControlState& state, const RECT& r, const PaintStyle& style) {
     if (!state.visible) return;
     if (IsLabel(c)) {
-        DrawLabel(dc, r, state, c == Control::Header ? style.headerFont : style.bodyFont);
-    } else if (IsButton(c)) {
+        if (style.fitted) DrawFittedLabel(dc, r, state, c == Control::Header ? style.headerText : style.bodyText);
+        else DrawLabel(dc, r, state, c == Control::Header ? style.headerFont : style.bodyFont);
+    } else if (IsButton(c) || (style.fitted && c == Control::Ok)) {
         DrawButton(dc, r, state, style.bodyFont, style.pressed == c);
     } else if (c == Control::Progress) {
         DrawBar(dc, r, state);
@@ -108,7 +141,7 @@ void DrawPanel(HDC dc, const PopupControls& controls, const PaintStyle& style) {
     for (Control c : kPanelDrawOrder) DrawPanelControl(dc, c, controls[c], controls.PixelRect(c), style);
     // Where the body label overlaps the OK image, the image lies on top.
     const ControlState& ok = controls[Control::Ok];
-    if (ok.visible && controls[Control::Body].visible) {
+    if (!style.fitted && ok.visible && controls[Control::Body].visible) {
         const RECT body = controls.PixelRect(Control::Body);
         ::IntersectClipRect(dc, body.left, body.top, body.right, body.bottom);
         DrawImage(dc, controls.PixelRect(Control::Ok), ok);

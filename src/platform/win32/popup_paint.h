@@ -19,6 +19,13 @@ struct PaintStyle {
     HFONT headerFont;
     HFONT bodyFont;
     std::optional<Control> pressed;  // the button held down, drawn pushed
+    // The labels show their text as it is, in whole lines that end with "…"
+    // where text is left; the OK image is a push button with its caption.
+    bool fitted = false;
+    // The fonts a fitted face draws its labels in: the face's, or one that
+    // has the characters the face lacks.
+    HFONT headerText = nullptr;
+    HFONT bodyText = nullptr;
 };
 
 // The popup's picture, drawn once per change of its content and copied to

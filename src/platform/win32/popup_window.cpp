@@ -56,9 +56,11 @@ WindowTable<Win32PopupWindow>& Windows() {
 size_t TimerIndex(TimerId t) { return static_cast<size_t>(t); }
 UINT_PTR TimerEventId(TimerId t) { return UINT_PTR(TimerIndex(t) + 1); }
 
+// 8.25 points at the screen's resolution.
+int FaceHeight() { return -int(std::lround(8.25 * ScreenPixelsPerInch() / 72.0)); }
+
 unique_hfont MakeTahoma(bool bold) {
-    // 8.25 points at the screen's resolution.
-    const int height = -int(std::lround(8.25 * ScreenPixelsPerInch() / 72.0));
+    const int height = FaceHeight();
     return unique_hfont(::CreateFontW(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                       DEFAULT_PITCH | FF_SWISS, L"Tahoma"));
@@ -89,7 +91,10 @@ Win32PopupWindow* Win32PopupWindow::Create(std::shared_ptr<PopupEvents> events) 
 }
 
 Win32PopupWindow::Win32PopupWindow(std::shared_ptr<PopupEvents> events)
-    : events_(std::move(events)), backColor_(design::kBackColor) {
+    : events_(std::move(events)),
+      backColor_(design::kBackColor),
+      headerFallback_(FaceHeight(), true),
+      bodyFallback_(FaceHeight(), false) {
     headerFont_ = MakeTahoma(true);
     bodyFont_ = MakeTahoma(false);
     backgroundPicture_ = LoadArtwork(NUBELO_ICON_BACKGROUND);
@@ -245,6 +250,7 @@ void Win32PopupWindow::SetControlRect(Control control, const TwipsRect& rect) {
         return;
     }
     controls_[control].rect = rect;
+    if (tooltip_.Made() && (IsButton(control) || control == Control::Panel)) tooltip_.Update(Tooltip());
     Invalidate();
 }
 
@@ -254,14 +260,47 @@ void Win32PopupWindow::SetControlVisible(Control control, bool visible) {
         else if (hwnd_) ::ShowWindow(hwnd_, SW_HIDE);
         return;
     }
+    const bool changed = controls_[control].visible != visible;
     controls_[control].visible = visible;
+    if (changed && tooltip_.Made() && IsButton(control)) tooltip_.Update(Tooltip());
     Invalidate();
 }
 
 void Win32PopupWindow::SetLabelText(Control label, const std::u16string& text) {
-    if (!IsLabel(label) && !IsButton(label)) return;
+    // The OK image takes a caption too: a fitted face draws it as a push button.
+    if (!IsLabel(label) && !IsButton(label) && label != Control::Ok) return;
     controls_[label].text = text;
+    if (tooltip_.Made()) tooltip_.Update(Tooltip());
     Invalidate();
+}
+
+void Win32PopupWindow::SetFittedText() {
+    fittedText_ = true;
+    Invalidate();
+}
+
+// The popup's whole text, and each shown button's caption over it.
+TooltipContent Win32PopupWindow::Tooltip() const {
+    TooltipContent content{TooltipText(controls_[Control::Header].text, controls_[Control::Body].text), {}};
+    for (Control b : kButtonControls)
+        if (controls_[b].visible) content.buttons.push_back({controls_.PixelRect(b), controls_[b].text});
+    return content;
+}
+
+HFONT Win32PopupWindow::TextFont(Control label) {
+    if (label == Control::Header) return headerFallback_.For(headerFont_.get(), controls_[label].text);
+    if (label == Control::Body) return bodyFallback_.For(bodyFont_.get(), controls_[label].text);
+    return bodyFont_.get();  // the captions
+}
+
+const TextMeasure* Win32PopupWindow::TextMeasureOf(Control control) {
+    LabelMeasure& m = control == Control::Header ? headerMeasure_ : bodyMeasure_;
+    const HFONT font = control == Control::Header || control == Control::Body ? TextFont(control) : bodyFont_.get();
+    if (!m.measure || m.font != font) {
+        m.measure = std::make_unique<FontTextMeasure>(font);
+        m.font = font;
+    }
+    return m.measure->Measure();
 }
 
 void Win32PopupWindow::SetLabelColor(Control label, uint32_t colour) {
@@ -335,14 +374,14 @@ void Win32PopupWindow::OnTimerMessage(UINT_PTR id) {
 
 void Win32PopupWindow::OnButtonDown(POINT at) {
     pressed_ = controls_.HitTest(at);
-    if (IsButton(*pressed_)) Invalidate();  // drawn pushed while held
+    if (IsButton(*pressed_) || (fittedText_ && *pressed_ == Control::Ok)) Invalidate();  // drawn pushed while held
     ::SetCapture(hwnd_);
 }
 
 void Win32PopupWindow::OnButtonUp(POINT at) {
     const std::optional<Control> pressed = pressed_;
     pressed_.reset();
-    if (pressed && IsButton(*pressed)) Invalidate();
+    if (pressed && (IsButton(*pressed) || (fittedText_ && *pressed == Control::Ok))) Invalidate();
     if (::GetCapture() == hwnd_) ::ReleaseCapture();
     // A click is a press and a release on the same control.
     if (!pressed || controls_.HitTest(at) != *pressed) return;
@@ -359,6 +398,12 @@ bool Win32PopupWindow::PointerOver() {
     POINT at{};
     if (!hwnd_ || !::GetCursorPos(&at)) return false;
     return ::WindowFromPoint(at) == hwnd_;
+}
+
+std::optional<PixelPoint> Win32PopupWindow::PointerPosition() {
+    POINT at{};
+    if (!::GetCursorPos(&at)) return std::nullopt;
+    return PixelPoint{at.x, at.y};
 }
 
 bool Win32PopupWindow::PointerOverExit() const {
@@ -395,7 +440,11 @@ void Win32PopupWindow::Invalidate() {
 void Win32PopupWindow::Paint() {
     PaintScope paint(hwnd_);
     if (!paint.dc()) return;
-    const PaintStyle style{backColor_, backgroundPicture_.get(), headerFont_.get(), bodyFont_.get(), pressed_};
+    PaintStyle style{backColor_, backgroundPicture_.get(), headerFont_.get(), bodyFont_.get(), pressed_, fittedText_};
+    if (fittedText_) {
+        style.headerText = TextFont(Control::Header);
+        style.bodyText = TextFont(Control::Body);
+    }
     canvas_.Paint(paint.dc(), hwnd_, paint.area(), style, controls_);
 }
 
@@ -461,6 +510,7 @@ LRESULT Win32PopupWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_MOUSEMOVE: {
         // Every move is heard: over the close image the popup sets the hand,
         // anywhere a notification that pauses on hover stops its countdown.
+        if (fittedText_ && !tooltip_.Made()) tooltip_.Show(hwnd_, Tooltip());
         const Control over = controls_.HitTest({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         Raise([over](PopupEvents& e) { e.OnPointerMove(over); });
         return 0;

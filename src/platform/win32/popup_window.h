@@ -21,9 +21,12 @@
 #include "platform/desktop.h"
 #include "platform/long_timer.h"
 #include "platform/win32/module_ref.h"
+#include "platform/win32/fallback_fonts.h"
 #include "platform/win32/popup_accessible.h"
 #include "platform/win32/popup_controls.h"
 #include "platform/win32/popup_paint.h"
+#include "platform/win32/popup_tooltip.h"
+#include "platform/win32/text_measure.h"
 #include "platform/win32/unique_handle.h"
 
 namespace nubelo::win32 {
@@ -80,6 +83,9 @@ public:
     PictureRef ControlPicture(Control image) override { return controls_[image].picture; }
     void SetProgressValue(int32_t percent) override;
     bool PointerOver() override;
+    std::optional<PixelPoint> PointerPosition() override;
+    void SetFittedText() override;
+    const TextMeasure* TextMeasureOf(Control control) override;
 
 private:
     void RunModalLoop();
@@ -134,6 +140,17 @@ private:
     PopupCanvas canvas_;
     unique_hfont headerFont_;
     unique_hfont bodyFont_;
+    bool fittedText_ = false;
+    // A fitted label's font: the face's, or a fallback for characters it lacks.
+    FallbackFonts headerFallback_, bodyFallback_;
+    HFONT TextFont(Control label);
+    TooltipContent Tooltip() const;
+    struct LabelMeasure {
+        HFONT font = nullptr;
+        std::unique_ptr<FontTextMeasure> measure;
+    };
+    LabelMeasure headerMeasure_, bodyMeasure_;  // made when first asked for, again for another font
+    PopupTooltip tooltip_;  // a fitted popup's, made when the pointer first comes
     std::map<std::string, PictureRef> stockPictures_;
     std::optional<Control> pressed_;
     AccessibleContent accessibleContent_;
