@@ -92,17 +92,6 @@ DWORD GdiObjects() { return GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
 
 std::string Kilobytes(long long bytes) { return std::to_string(bytes / 1024) + " KB"; }
 
-// Tagged windows of this process.
-size_t OwnTaggedWindows() {
-    size_t count = 0;
-    for (HWND w : host::TaggedWindows()) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        if (pid == GetCurrentProcessId()) ++count;
-    }
-    return count;
-}
-
 // Waits for a thread while dispatching this thread's messages (the popups'
 // walks read the titles of this thread's windows too); its exit code.
 DWORD Join(HANDLE thread) {
@@ -156,7 +145,7 @@ void Threads() {
     RunPopupThreads(50, &failed);
     const long long grown = static_cast<long long>(HeapBytes()) - static_cast<long long>(heapBefore);
     Check(failed == 0, "50 threads each show a modeless popup and end without pumping");
-    Check(OwnTaggedWindows() == 0, "no popup of the ended threads is left");
+    Check(host::OwnTaggedWindows() == 0, "no popup of the ended threads is left");
     Check(held.CanUnloadNow() == S_OK, "DllCanUnloadNow answers S_OK afterwards");
     Check(grown < 256 * 1024, "the heap has not grown (" + Kilobytes(grown) + " after 50 threads)");
     if (gdiBefore == 0) {

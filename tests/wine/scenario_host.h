@@ -19,15 +19,6 @@ struct Scenario {
     void (*run)();
 };
 
-// A Unix path as Wine's programs reach it (Z:\...); other paths as they are.
-inline std::wstring WindowsPath(const std::wstring& path) {
-    if (path.empty() || path[0] != L'/') return path;
-    std::wstring out = L"Z:" + path;
-    for (wchar_t& c : out)
-        if (c == L'/') c = L'\\';
-    return out;
-}
-
 // Runs the scenario named on the command line in a single-threaded
 // apartment, with *dllPath set to the DLL's path first; failures() counts
 // the failed checks. main's return value.
