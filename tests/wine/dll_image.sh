@@ -1,6 +1,8 @@
 # Nubelo.dll as a file: it needs no MinGW runtime DLL, exports exactly the
 # four server entry points and DllInstall, and carries its two type libraries
-# and a version resource that marks it self-registering.
+# and a version resource that marks it self-registering; and the C runtime's
+# formatted printing (with its floating-point conversions) and the demangler
+# stay out of it, since nothing in it needs them.
 set -euo pipefail
 dll=$NUBELO_DLL
 
@@ -29,3 +31,11 @@ grep -qx '2 "TYPELIB"' <<<"$resources" || fail "no resource 2 TYPELIB"
 echo "ok - the notification's type library is resource 2 TYPELIB"
 grep -q 'VALUE "OLESelfRegister"' <<<"$resources" || fail "no OLESelfRegister in the version resource"
 echo "ok - the version resource carries OLESelfRegister"
+
+symbols=$("$NUBELO_OBJDUMP" -t "$dll")
+grep -q 'DllGetClassObject' <<<"$symbols" || fail "the DLL under test has no symbol table to look in"
+if found=$(grep -oE '__(mingw_v?s?n?w?printf|mingw_w?pformat|gdtoa|cxa_demangle)\b' <<<"$symbols" | sort -u | tr '\n' ' ') &&
+    [ -n "$found" ]; then
+    fail "links the C runtime's formatted printing or the demangler: $found"
+fi
+echo "ok - no printf family, floating-point conversion or demangler is linked in"
