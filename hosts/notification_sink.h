@@ -22,12 +22,14 @@ struct NotificationEvent {
 
 class NotificationSink final : public IDispatch {
 public:
-    explicit NotificationSink(std::function<void(const NotificationEvent&)> handler)
-        : handler_(std::move(handler)) {}
+    // With answersEvents false the sink answers IDispatch alone, as script
+    // engines' sinks do.
+    explicit NotificationSink(std::function<void(const NotificationEvent&)> handler, bool answersEvents = true)
+        : handler_(std::move(handler)), answersEvents_(answersEvents) {}
 
     STDMETHODIMP QueryInterface(REFIID iid, void** result) override {
         if (!result) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == DIID_NotificationEvents) {
+        if (iid == IID_IUnknown || iid == IID_IDispatch || (answersEvents_ && iid == DIID_NotificationEvents)) {
             *result = static_cast<IDispatch*>(this);
             AddRef();
             return S_OK;
@@ -102,6 +104,7 @@ public:
 private:
     ULONG refs_ = 1;
     std::function<void(const NotificationEvent&)> handler_;
+    bool answersEvents_;
 };
 
 // A BSTR for a call, freed at the end of the statement's scope.

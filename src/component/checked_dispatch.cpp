@@ -2,9 +2,11 @@
 
 #include <windows.h>
 #include <oleauto.h>
+#include <olectl.h>
 
 #include <cmath>
 #include <deque>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -310,15 +312,47 @@ HRESULT Call::Invoke(void* object, VARIANT* result, EXCEPINFO* exception, UINT* 
     DISPID putName = DISPID_PROPERTYPUT;
     DISPPARAMS fresh{count ? arguments.data() : nullptr, named ? &putName : nullptr, count, named};
 
-    // A result the caller does not want still has to land somewhere.
-    win32::Variant unwanted;
-    VARIANT* resultSlot = result ? result : unwanted.get();
+    // The member writes into locals: its result reaches the caller only when
+    // it succeeds, its exception only as DISP_E_EXCEPTION. A caller that
+    // passed no EXCEPINFO is told the member's own failure instead.
+    win32::Variant answer;
+    EXCEPINFO raised{};
     UINT failedAt = 0;
-    const HRESULT hr = typeInfo_->Invoke(object, desc_.memid, WORD(desc_.invkind), &fresh, resultSlot,
-                                         exception, &failedAt);
+    HRESULT hr = typeInfo_->Invoke(object, desc_.memid, WORD(desc_.invkind), &fresh, answer.get(), &raised,
+                                   &failedAt);
     const bool argumentFailed = hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW || hr == DISP_E_PARAMNOTFOUND;
     if (argumentFailed && argumentError && failedAt < count) *argumentError = callerIndex[failedAt];
+    if (hr == DISP_E_EXCEPTION && exception) {
+        *exception = raised;
+    } else {
+        if (hr == DISP_E_EXCEPTION && raised.pfnDeferredFillIn) raised.pfnDeferredFillIn(&raised);
+        if (hr == DISP_E_EXCEPTION && FAILED(raised.scode)) hr = raised.scode;
+        ::SysFreeString(raised.bstrSource);
+        ::SysFreeString(raised.bstrDescription);
+        ::SysFreeString(raised.bstrHelpFile);
+    }
+    if (SUCCEEDED(hr) && result) *result = answer.release();
     return hr;
+}
+
+#ifndef CTL_E_TYPEMISMATCH
+#define CTL_E_TYPEMISMATCH STD_CTL_SCODE(13)
+#endif
+
+// A type mismatch or overflow of an argument, told in the member's words.
+HRESULT Explained(HRESULT failure, DISPID id, const ArgumentHelp* help, EXCEPINFO* exception) {
+    if (!help || (failure != DISP_E_TYPEMISMATCH && failure != DISP_E_OVERFLOW)) return failure;
+    const char16_t* takes = help->takes(id);
+    if (!takes) return failure;
+    const std::u16string description(takes);
+    ReportError(failure, description, *help->iid, help->source);
+    if (!exception) return failure;
+    EXCEPINFO told{};
+    told.scode = failure == DISP_E_OVERFLOW ? CTL_E_OVERFLOW : CTL_E_TYPEMISMATCH;
+    told.bstrSource = ::SysAllocString(help->source);
+    told.bstrDescription = win32::Bstr::Copy(description).release();
+    *exception = told;
+    return DISP_E_EXCEPTION;
 }
 
 HRESULT CheckParams(const DISPPARAMS* params) {
@@ -332,17 +366,24 @@ HRESULT CheckParams(const DISPPARAMS* params) {
 }  // namespace
 
 HRESULT CheckedInvoke(ITypeInfo* typeInfo, void* object, DISPID id, WORD flags, DISPPARAMS* params,
-                      VARIANT* result, EXCEPINFO* exception, UINT* argumentError) noexcept {
-    if (!typeInfo || !object) return E_UNEXPECTED;
-    NUBELO_RETURN_IF_FAILED(CheckParams(params));
-    return Guarded([&] {
-        FUNCDESC* desc = nullptr;
-        NUBELO_RETURN_IF_FAILED(FindMember(typeInfo, id, flags, &desc));
-        const win32::FunctionDescription member(typeInfo, desc);
-        Call call(typeInfo, *member.get(), *params);
-        NUBELO_RETURN_IF_FAILED(call.Prepare(argumentError));
-        return call.Invoke(object, result, exception, argumentError);
-    });
+                      VARIANT* result, EXCEPINFO* exception, UINT* argumentError,
+                      const ArgumentHelp* help) noexcept {
+    const HRESULT hr = [&] {
+        if (!typeInfo || !object) return E_UNEXPECTED;
+        NUBELO_RETURN_IF_FAILED(CheckParams(params));
+        return Guarded([&] {
+            FUNCDESC* desc = nullptr;
+            NUBELO_RETURN_IF_FAILED(FindMember(typeInfo, id, flags, &desc));
+            const win32::FunctionDescription member(typeInfo, desc);
+            Call call(typeInfo, *member.get(), *params);
+            if (const HRESULT prepared = call.Prepare(argumentError); FAILED(prepared))
+                return Explained(prepared, id, help, exception);
+            return call.Invoke(object, result, exception, argumentError);
+        });
+    }();
+    // An out parameter: what the caller had in it is not ours to free.
+    if (FAILED(hr) && result) ::VariantInit(result);
+    return hr;
 }
 
 }  // namespace nubelo::component

@@ -15,12 +15,25 @@
 // Only then is the member called, through ITypeInfo::Invoke with fresh
 // DISPPARAMS of those locals: a call that fails a check changes nothing, and
 // the caller's VARIANTs are never changed or freed.
+//
+// Whatever fails leaves the caller's result VT_EMPTY, and the caller's
+// EXCEPINFO is written only when the call returns DISP_E_EXCEPTION.
 #pragma once
 
 #include <windows.h>
 #include <oaidl.h>
 
 namespace nubelo::component {
+
+// What a class tells a caller whose argument could not become the type of a
+// member's parameter: the member, what it takes and what it does with values
+// out of its range.
+struct ArgumentHelp {
+    const IID* iid;          // the interface the error is reported for
+    const wchar_t* source;   // the error's source: the class's ProgID
+    // The sentence for member id, or nullptr when it has none.
+    const char16_t* (*takes)(DISPID id);
+};
 
 // typeInfo describes the interface that object implements (the type
 // information that GetTypeInfo hands out); object is the interface pointer
@@ -31,7 +44,12 @@ namespace nubelo::component {
 // DISP_E_OVERFLOW for an argument that cannot become the parameter's type;
 // the last three set *argumentError (when given) to the argument's index in
 // params->rgvarg. Otherwise what the member returns. Never throws.
+// With help, a type mismatch or overflow of a member that help describes is
+// reported as DISP_E_EXCEPTION (when exception is given; its scode is
+// CTL_E_TYPEMISMATCH or CTL_E_OVERFLOW, as scripts number them) with help's
+// sentence as the description, which the thread's error object carries too.
 HRESULT CheckedInvoke(ITypeInfo* typeInfo, void* object, DISPID id, WORD flags, DISPPARAMS* params,
-                      VARIANT* result, EXCEPINFO* exception, UINT* argumentError) noexcept;
+                      VARIANT* result, EXCEPINFO* exception, UINT* argumentError,
+                      const ArgumentHelp* help = nullptr) noexcept;
 
 }  // namespace nubelo::component

@@ -135,10 +135,9 @@ void NotificationEventSource::OnClosed(const std::u16string& result) {
     V_VT(argument.get()) = VT_BSTR;
     V_BSTR(argument.get()) = win32::Bstr::Copy(result).release();
     Raise(3, argument.get(), 1);  // a NULL BSTR, should the copy fail, reads as ""
+    // Nothing more is raised; the connections stay until their Unadvise, so
+    // that a host's Unadvise after Closed is the success it expects.
     closed_ = true;
-    // Nothing more is raised: the sinks can go now.
-    const auto leaving = std::move(sinks_);
-    sinks_.clear();
 }
 
 HRESULT CreateNotificationConnectionPoint(IConnectionPointContainer* container,

@@ -5,7 +5,8 @@
 // holds it until it has delivered Closed, so sinks advised on an object that
 // its host has already released still hear how the notification ended. The
 // source holds the module, which keeps the DLL loaded while it may still call
-// a sink.
+// a sink. A connection lasts until its Unadvise, or until the source goes
+// with the object and the engine; no event is raised after Closed.
 #pragma once
 
 #include <windows.h>

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "component/com_guard.h"
+#include "component/notification_argument_help.h"
 #include "component/notification_errors.h"
 #include "component/notification_events.h"
 #include "component/thread_state_slot.h"
@@ -73,7 +74,9 @@ HRESULT Fail(const ErrorReport& report) { return Fail(report.hr, std::u16string(
 NotificationObject::NotificationObject(win32::ComPtr<ITypeInfo> typeInfo,
                                        std::shared_ptr<Notification> engine,
                                        std::shared_ptr<NotificationEventSource> events)
-    : TypeInfoDispatch(std::move(typeInfo)), engine_(std::move(engine)), events_(std::move(events)) {
+    : TypeInfoDispatch(std::move(typeInfo), NotificationArgumentHelp()),
+      engine_(std::move(engine)),
+      events_(std::move(events)) {
     events_->SetOwner(static_cast<INotification*>(this));
 }
 

@@ -77,9 +77,10 @@ public:
     void SetTransparencyLevel(int16_t level) override { settings_.TransparencyLevel = level; }
     void SetPauseOnHover(bool pause) override { settings_.PauseOnHover = pause; }
     void SetWaitForRoom(bool wait) override { settings_.WaitForRoom = wait; }
-    void SetPriority(int32_t priority) override { settings_.Priority = priority; }
+    // Read back as the value they act as, as Progress is.
+    void SetPriority(int32_t priority) override { settings_.Priority = int32_t(PriorityFrom(priority)); }
     void SetSound(std::u16string sound) override { settings_.Sound = std::move(sound); }
-    void SetTheme(int32_t theme) override { settings_.Theme = theme; }
+    void SetTheme(int32_t theme) override { settings_.Theme = int32_t(ThemeFrom(theme)); }
 
     AddButtonError AddButton(const std::u16string& caption, int32_t* index) override {
         if (state_now_ != NotificationState::New) return AddButtonError::NotNew;

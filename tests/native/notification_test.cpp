@@ -358,6 +358,18 @@ TEST_F(NotificationTest, ProgressIsClampedAndReadBackClamped) {
     }
 }
 
+TEST_F(NotificationTest, PriorityAndThemeReadBackTheValueTheyActAs) {
+    struct Case { int32_t put, read; } cases[] = {{0, 0}, {1, 1}, {2, 0}, {7, 0}, {-1, 0},
+                                                  {INT32_MIN, 0}, {INT32_MAX, 0}};
+    auto n = Make(a);
+    for (const Case& c : cases) {
+        n->SetPriority(c.put);
+        n->SetTheme(c.put);
+        EXPECT_EQ(n->Settings().Priority, c.read) << "Priority put " << c.put;
+        EXPECT_EQ(n->Settings().Theme, c.read) << "Theme put " << c.put;
+    }
+}
+
 TEST_F(NotificationTest, IconFile_ReplacesTheIconWhenItLoads_ElseTheIconsPictureStays) {
     world.Files().AddFile(u"C:\\Art", {.name = u"good.ico", .icon = true});
     world.Files().AddFile(u"C:\\Art", {.name = u"notes.ico", .icon = false});

@@ -7,12 +7,12 @@
 #include <oleauto.h>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "host_support.h"
+#include "scenario_host.h"
 #include "nubelo.h"
 
 namespace {
@@ -559,12 +559,7 @@ void Invoke() {
 
 // ------------------------------------------------------------ the table
 
-struct Scenario {
-    const char* name;
-    void (*run)();
-};
-
-const Scenario kScenarios[] = {
+const host::Scenario kScenarios[] = {
     {"threads", Threads},
     {"unloads", Unloads},
     {"locks", Locks},
@@ -574,25 +569,4 @@ const Scenario kScenarios[] = {
 
 }  // namespace
 
-int main() {
-    const std::vector<std::wstring> args = host::Arguments();
-    if (args.size() != 2) {
-        host::Line("usage: module_edges SCENARIO DLL");
-        return 2;
-    }
-    g_dllPath = host::WindowsPath(args[1]);
-    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
-    bool known = false;
-    for (const Scenario& s : kScenarios) {
-        if (args[0] != std::wstring(s.name, s.name + std::strlen(s.name))) continue;
-        known = true;
-        s.run();
-    }
-    CoUninitialize();
-    if (!known) {
-        host::Line("unknown scenario");
-        return 2;
-    }
-    host::Line("%d failure(s)", g_failures);
-    return g_failures == 0 ? 0 : 1;
-}
+int main() { return host::RunScenario("module_edges", kScenarios, &g_dllPath, [] { return g_failures; }); }

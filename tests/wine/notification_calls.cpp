@@ -229,6 +229,62 @@ void Events() {
     n->Release();
 }
 
+// The connection point's bookkeeping around Closed: a sink that answers the
+// events' interface and one that answers IDispatch alone are both taken, an
+// object that answers neither is refused; each connection lasts until its
+// Unadvise, which succeeds after Closed; nothing is raised after Closed, not
+// even to a sink advised then.
+void Connections() {
+    INotification* n = Create();
+    if (!n) return Check(false, "a notification is created for its connections");
+    IConnectionPointContainer* container = nullptr;
+    IConnectionPoint* point = nullptr;
+    n->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container));
+    if (container) container->FindConnectionPoint(DIID_NotificationEvents, &point);
+    if (!point) {
+        if (container) container->Release();
+        n->Release();
+        return Check(false, "the connection point is found");
+    }
+    std::vector<std::wstring> heard;
+    auto advise = [&](const wchar_t* who, bool answersEvents, DWORD* cookie) {
+        auto* sink = new host::NotificationSink(
+            [&heard, who](const host::NotificationEvent& e) { heard.push_back(who + std::to_wstring(e.id)); },
+            answersEvents);
+        const HRESULT hr = point->Advise(sink, cookie);
+        sink->Release();
+        return hr;
+    };
+    DWORD typed = 0, plain = 0, late = 0, refused = 7;
+    Check(advise(L"typed:", true, &typed) == S_OK && advise(L"plain:", false, &plain) == S_OK && typed != plain,
+          "a sink of NotificationEvents and a sink of IDispatch alone are both advised");
+    IUnknown* neither = nullptr;
+    CreateBindCtx(0, reinterpret_cast<IBindCtx**>(&neither));  // an object that is no sink
+    Check(neither && point->Advise(neither, &refused) == CONNECT_E_CANNOTCONNECT && refused == 0,
+          "an object that answers neither is refused with CONNECT_E_CANNOTCONNECT");
+    if (neither) neither->Release();
+
+    n->put_DisplayTimeSeconds(1);
+    n->put_PauseOnHover(VARIANT_FALSE);
+    BSTR result = nullptr;
+    Check(n->Show() == S_OK && SUCCEEDED(n->Wait(60000, &result)) && result && std::wstring(result) == L"AUTOCLOSE",
+          "the notification shows and closes by itself");
+    SysFreeString(result);
+    const std::vector<std::wstring> expected = {L"typed:1", L"plain:1", L"typed:3", L"plain:3"};
+    Check(heard == expected, "both sinks hear Shown and Closed");
+    Check(advise(L"late:", true, &late) == S_OK, "a sink can still be advised after Closed");
+    n->Close();
+    host::PumpFor(100);
+    Check(heard == expected, "no event comes after Closed, to old sinks or new");
+    Check(point->Unadvise(typed) == S_OK && point->Unadvise(plain) == S_OK && point->Unadvise(late) == S_OK,
+          "Unadvise after Closed succeeds for every connection");
+    Check(point->Unadvise(typed) == CONNECT_E_NOCONNECTION && point->Unadvise(0) == CONNECT_E_NOCONNECTION,
+          "a cookie that is gone, or was never given, is CONNECT_E_NOCONNECTION");
+    point->Release();
+    container->Release();
+    n->Release();
+}
+
 // The host lets go of a shown notification: it lives out its life, and the
 // advised sink hears Closed when another program closes it.
 void Released() {
@@ -538,6 +594,7 @@ int main() {
         n->Release();
     }
     Events();
+    Connections();
     Released();
     ReleasedWhileQueued();
     HugeStrings();

@@ -71,6 +71,12 @@ public:
         ::VariantClear(&value_);
         return &value_;
     }
+    // Hands the value over to the caller, who frees it, and holds VT_EMPTY.
+    VARIANT release() noexcept {
+        const VARIANT value = value_;
+        ::VariantInit(&value_);
+        return value;
+    }
 
 private:
     VARIANT value_;

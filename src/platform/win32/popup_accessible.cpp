@@ -125,11 +125,20 @@ public:
         if (info) *info = nullptr;
         return Failed(E_NOTIMPL);
     }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-        return Failed(E_NOTIMPL);
+    // No member is known by name: each is unknown, once the arrays are sound.
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID,
+                                            DISPID* ids) override {
+        if (count && (!names || !ids)) return E_INVALIDARG;
+        if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+        for (UINT i = 0; i < count; ++i) {
+            ids[i] = DISPID_UNKNOWN;
+            if (!names[i]) return E_INVALIDARG;
+        }
+        return count ? Failed(DISP_E_UNKNOWNNAME) : Usable();
     }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                     UINT*) override {
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result,
+                                     EXCEPINFO*, UINT*) override {
+        if (result) ::VariantInit(result);
         return Failed(E_NOTIMPL);
     }
 
