@@ -296,20 +296,25 @@ std::string ShowOne(bool display, std::wstring& result) {
     return "Wait";
 }
 
+// Starts this program again as the other process of ROLE, aimed at this
+// process and thread.
+bool StartOtherProcess(const wchar_t* role, DWORD pid, PROCESS_INFORMATION& pi) {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" " + role + L" " + std::to_wstring(pid) + L" " +
+                           std::to_wstring(GetCurrentThreadId());
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    return CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+}
+
 int Host(bool display) {
     const DWORD pid = GetCurrentProcessId();
     HANDLE returned = CreateEventW(nullptr, FALSE, FALSE, ReturnedEventName(pid).c_str());
     Retitler retitler{GetCurrentThreadId(), CreateEventW(nullptr, TRUE, FALSE, RetitledEventName(pid).c_str())};
 
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring command = L"\"" + std::wstring(self) + L"\" --helper " + std::to_wstring(pid) + L" " +
-                           std::to_wstring(GetCurrentThreadId());
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return host::Line("not ok - the other process starts"), 1;
+    if (!StartOtherProcess(L"--helper", pid, pi)) return host::Line("not ok - the other process starts"), 1;
 
     const char* surface = display ? "a modal Popup" : "Wait on a notification";
     for (const Case& c : Cases()) {
@@ -394,15 +399,8 @@ int Flood() {
     n->put_DisplayTimeSeconds(0);  // untimed: only the wait's own limit ends the call
     Check(SUCCEEDED(n->Show()), "the untimed notification is shown");
 
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring command = L"\"" + std::wstring(self) + L"\" --flooder " + std::to_wstring(pid) + L" " +
-                           std::to_wstring(GetCurrentThreadId());
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return host::Line("not ok - the other process starts"), 1;
+    if (!StartOtherProcess(L"--flooder", pid, pi)) return host::Line("not ok - the other process starts"), 1;
 
     // The popup stands (its slide-in runs in the host's loop), then the
     // stream starts.
