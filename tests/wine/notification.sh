@@ -75,6 +75,10 @@ shown_face() {
 
 case $1 in
 hover)
+    # The pointer starts away from the slot: the countdown pauses only for a
+    # pointer that moves onto the popup after it has settled, and an earlier
+    # test may have left it right where this popup arrives.
+    xdotool mousemove 0 0
     start n "${host[@]}" --header "Hover" --body "The pointer rests on it" --seconds 2
     wait_line n 'EVENT Shown' 60
     wait_line n 'WINDOW .*' 30
