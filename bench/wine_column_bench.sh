@@ -13,9 +13,9 @@
 # that makes the re-stacks of the plain rule, each standing popup walking every
 # 100 ms with two title reads per window and moving every popup, for the same
 # windows in the same processes; and the ratio reference / ours. Then the
-# goals: per walking thread at most 0.01 host and 0.01 server CPU-s/s, at
-# least 7 times below the reference, and four processes at most 0.04 host
-# CPU-s/s in all; and how long a modeless Popup took to return (its load, with
+# goals: per walking thread at most 0.005 host and 0.005 server CPU-s/s, at
+# least 7 times below the reference, and four processes at most 0.02 host
+# CPU-s/s in all, each with how far off a missed one is; and how long a modeless Popup took to return (its load, with
 # its 100 ms pause and a walk of every window), the median of all our calls.
 # Last, hosts/memory_host.cpp shows 1000 timed popups one after another among
 # the same windows and prints its working set after 100 and after 1000 (goal:
@@ -27,6 +27,9 @@
 #
 # It builds the mingw64 preset if needed and runs on a private X display and
 # Wine prefix (build/wine/bench). Figures, not a test: it never fails on them.
+# CPU figures come from /proc, for the hosts and the server alike, over the
+# same span of each row; the counts from each host's own report (-1.0 where
+# a host made none).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -53,6 +56,7 @@ stop_all() {
 }
 trap stop_all EXIT
 
+row_pids=()  # the hosts of the row being measured
 host=("$WINE" "$build/hosts/column_host.exe")
 probe=("$WINE" "$build/hosts/column_probe.exe")
 reference=("$WINE" "$build/hosts/reference_column.exe")
@@ -100,23 +104,54 @@ settle() {
     }
 }
 
-# measure EVENT LOG...: signals EVENT, waits for every LOG's MEASURE line and
-# prints the sums of its fields over the hosts, each host's span, and the
-# server's ticks meanwhile: WALKS LISTINGS MOVES CPU-MS MS SERVER-TICKS.
+# process_ticks PID...: the CPU clock ticks (user and system) of the
+# processes together, from /proc; a process that has gone counts nothing.
+process_ticks() {
+    local pid total=0 ticks
+    for pid in "$@"; do
+        ticks=$(sed 's/^.*) //' "/proc/$pid/stat" 2>/dev/null | awk '{ print $12 + $13 }') || ticks=0
+        total=$((total + ${ticks:-0}))
+    done
+    echo "$total"
+}
+
+# has_line FILE REGEX SECONDS: polls until FILE has a matching line; false,
+# quietly, when none comes in time.
+has_line() {
+    local i
+    for ((i = 0; i < $3 * 10; i++)); do
+        tr -d '\r' <"$1" | grep -qE "$2" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# measure EVENT LOG...: signals EVENT to the hosts (their pids in row_pids)
+# and measures them for the row's seconds: their CPU, and the server's, from
+# /proc over exactly that span, so that a host too busy to keep its own clock
+# (the plain rule's reference is, with many windows) is measured as ours is.
+# The counts come from each LOG's MEASURE line, over the host's own span.
+# Prints WALKS LISTINGS MOVES CPU-MS MS SERVER-TICKS COUNT-MS: the sums of
+# the counts, the hosts' CPU, the span and the server's ticks in it, and the
+# hosts' mean span for the counts (0 when a host printed none).
 measure() {
-    local event=$1 before after log
+    local event=$1 server0 server1 hosts0 hosts1 t0 t1 log counted=1
     shift
-    before=$(server_ticks)
     "${probe[@]}" signal "$event" >/dev/null
-    for log in "$@"; do wait_for "$log" '^MEASURE ' $((seconds + 60)); done
-    after=$(server_ticks)
-    cat "$@" | tr -d '\r' | awk -v server=$((after - before)) '
+    server0=$(server_ticks) hosts0=$(process_ticks "${row_pids[@]}") t0=$(date +%s%N)
+    sleep "$seconds"
+    server1=$(server_ticks) hosts1=$(process_ticks "${row_pids[@]}") t1=$(date +%s%N)
+    for log in "$@"; do
+        has_line "$log" '^MEASURE ' 60 || { counted=0; echo "no MEASURE line in $log within 60 s" >&2; }
+    done
+    cat "$@" | tr -d '\r' | awk -v server=$((server1 - server0)) -v ticks=$((hosts1 - hosts0)) \
+        -v hz="$clock_ticks" -v span=$(((t1 - t0) / 1000000)) -v counted=$counted '
         /^MEASURE / {
             for (i = 2; i <= NF; i++) { split($i, kv, "="); sum[kv[1]] += kv[2] }
             hosts++
         }
-        END { printf "%d %d %d %d %d %d\n", sum["WALKS"], sum["LISTINGS"], sum["MOVES"], sum["CPU-MS"],
-                     sum["MS"] / hosts, server }'
+        END { printf "%d %d %d %d %d %d %d\n", sum["WALKS"], sum["LISTINGS"], sum["MOVES"], ticks * 1000 / hz,
+                     span, server, (counted && hosts ? sum["MS"] / hosts : 0) }'
 }
 
 # close_column LOG...: closes every tagged window and waits for the hosts.
@@ -131,18 +166,19 @@ close_column() {
 ours() {
     local mode=$1 n=$2 k event="nubelo-bench-ours-$1-$2"
     local logs=()
+    row_pids=()
     if [ "$mode" = thread ]; then
         : >"$work/h1"
         "${host[@]}" --count "$n" --every 400 --time 0 --header Bench \
             --measure-event "$event" --measure-seconds "$seconds" >"$work/h1" 2>&1 &
-        pids+=($!)
+        pids+=($!) row_pids+=($!)
         logs=("$work/h1")
     else
         for ((k = 1; k <= n; k++)); do
             : >"$work/h$k"
             "${host[@]}" --time 0 --header "Bench $k" \
                 --measure-event "$event" --measure-seconds "$seconds" >"$work/h$k" 2>&1 &
-            pids+=($!)
+            pids+=($!) row_pids+=($!)
             logs+=("$work/h$k")
             settle column "$k"  # each one arrives at a column that has settled
         done
@@ -157,18 +193,19 @@ ours() {
 reference() {
     local mode=$1 n=$2 k event="nubelo-bench-reference-$1-$2"
     local logs=()
+    row_pids=()
     if [ "$mode" = thread ]; then
         : >"$work/r1"
         "${reference[@]}" --windows "$n" --walks "$n" --measure-event "$event" --measure-seconds "$seconds" \
             >"$work/r1" 2>&1 &
-        pids+=($!)
+        pids+=($!) row_pids+=($!)
         logs=("$work/r1")
     else
         for ((k = 1; k <= n; k++)); do
             : >"$work/r$k"
             "${reference[@]}" --windows 1 --walks 1 --measure-event "$event" --measure-seconds "$seconds" \
                 >"$work/r$k" 2>&1 &
-            pids+=($!)
+            pids+=($!) row_pids+=($!)
             logs+=("$work/r$k")
             wait_for "$work/r$k" '^READY' 60
         done
@@ -195,18 +232,20 @@ for row in "thread 1" "thread 2" "thread 4" "processes 2" "processes 4"; do
     # In this shell, not a subshell: the hosts' pids must reach stop_all.
     ours "$mode" "$n" >"$work/ours"
     reference "$mode" "$n" >"$work/reference"
-    read -r ow ol om oc oms ot <"$work/ours"
-    read -r rw rl rm rc rms rt <"$work/reference"
+    read -r ow ol om oc oms ot ocs <"$work/ours"
+    read -r rw rl rm rc rms rt rcs <"$work/reference"
     awk -v mode="$mode" -v n="$n" -v hz="$clock_ticks" -v idle="$idle" -v results="$results" \
-        -v ow="$ow" -v ol="$ol" -v om="$om" -v oc="$oc" -v oms="$oms" -v ot="$ot" \
-        -v rw="$rw" -v rm="$rm" -v rc="$rc" -v rms="$rms" -v rt="$rt" '
+        -v ow="$ow" -v ol="$ol" -v om="$om" -v oc="$oc" -v oms="$oms" -v ot="$ot" -v ocs="$ocs" \
+        -v rw="$rw" -v rm="$rm" -v rc="$rc" -v rms="$rms" -v rt="$rt" -v rcs="$rcs" '
         function above(v) { return v > idle ? v - idle : 0 }
+        # A count per second over the span the host kept itself; -1 without one.
+        function rate(count, ms) { return ms > 0 ? count * 1000 / ms : -1 }
         BEGIN {
             os = oms / 1000; rs = rms / 1000
             oh = oc / 1000 / os; osv = above(ot / hz / os)
             rh = rc / 1000 / rs; rsv = above(rt / hz / rs)
             printf "%-9s %2d | %8.1f %8.1f %8.1f %8.4f %8.4f | %8.1f %8.1f %8.4f %8.4f | %7.1f %7.1f\n", mode, n,
-                ow / os, (ol - ow) / os, om / os, oh, osv, rw / rs, rm / rs, rh, rsv,
+                rate(ow, ocs), rate(ol - ow, ocs), rate(om, ocs), oh, osv, rate(rw, rcs), rate(rm, rcs), rh, rsv,
                 (oh > 0 ? rh / oh : 0), (osv > 0 ? rsv / osv : 0)
             # For the goals: walking threads, and the figures per thread.
             threads = mode == "thread" ? 1 : n
@@ -216,18 +255,20 @@ for row in "thread 1" "thread 2" "thread 4" "processes 2" "processes 4"; do
 done
 
 echo
-echo "Goals (per walking thread above idle: host <= 0.01, server <= 0.01, 7 times below the reference;"
-echo "four processes: host <= 0.04 in all)"
+echo "Goals (per walking thread above idle: host <= 0.005, server <= 0.005, 7 times below the reference;"
+echo "four processes: host <= 0.02 in all)"
 awk '
-    function verdict(ok) { return ok ? "met" : "NOT met" }
+    # At most goal: met, or how far off.
+    function atMost(v, goal) { return v <= goal ? "met" : sprintf("NOT met: %.1f times the goal", v / goal) }
+    function atLeast(v, goal) { return v >= goal ? "met" : sprintf("NOT met: %.0f%% of the goal", 100 * v / goal) }
     {
         printf "%-9s %2d: host %.4f/thread (%s), server %.4f/thread (%s), %.1f and %.1f times below the reference (%s)\n",
-            $1, $2, $3, verdict($3 <= 0.01), $4, verdict($4 <= 0.01), $6, $7, verdict($6 >= 7 && $7 >= 7)
-        if ($1 == "processes" && $2 == 4) printf "four processes: host %.4f in all (%s)\n", $5, verdict($5 <= 0.04)
+            $1, $2, $3, atMost($3, 0.005), $4, atMost($4, 0.005), $6, $7, atLeast($6 < $7 ? $6 : $7, 7)
+        if ($1 == "processes" && $2 == 4) printf "four processes: host %.4f in all (%s)\n", $5, atMost($5, 0.02)
     }' "$results"
 sort -n "$work/calls" | awk '{ v[NR] = $1 } END {
     if (NR) printf "Popup (modeless) returned in %d ms, the median of %d calls (goal: 125 ms, the load'"'"'s 100 ms pause and 25: %s)\n",
-        v[int((NR + 1) / 2)], NR, v[int((NR + 1) / 2)] <= 125 ? "met" : "NOT met" }'
+        v[int((NR + 1) / 2)], NR, v[int((NR + 1) / 2)] <= 125 ? "met" : sprintf("NOT met by %d ms", v[int((NR + 1) / 2)] - 125) }'
 
 case $memory in
     skip)
@@ -244,5 +285,5 @@ tr -d '\r' <"$work/memory" | awk -v how="$how" '
         if (!(100 in ws) || !(1000 in ws)) { print "Working set: the memory host did not finish its 1000 popups"; exit }
         grow = (ws[1000] - ws[100]) / 1024
         printf "Working set over 1000 sequential timed popups (%s, %.0f s): %.0f KB after 100, %.0f KB after 1000,", how, ms / 1000, ws[100] / 1024, ws[1000] / 1024
-        printf " %+.0f KB (goal: within 256 KB: %s)\n", grow, grow <= 256 ? "met" : "NOT met"
+        printf " %+.0f KB (goal: within 256 KB: %s)\n", grow, grow <= 256 ? "met" : sprintf("NOT met by %.0f KB", grow - 256)
     }'

@@ -91,9 +91,23 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+// Dispatches one waiting message, or waits up to waitMs for one. A thread
+// whose re-stacks take longer than their period always has a timer message
+// due: a pump that emptied the queue before looking at the clock or the
+// event again would never come back.
+void PumpOne(DWORD waitMs, HANDLE event = nullptr) {
+    MSG message;
+    if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+        return;
+    }
+    MsgWaitForMultipleObjects(event ? 1 : 0, event ? &event : nullptr, FALSE, waitMs, QS_ALLINPUT);
+}
+
 void Pump(DWORD ms) {
     for (ULONGLONG end = GetTickCount64() + ms, now = GetTickCount64(); now < end; now = GetTickCount64())
-        host::PumpFor(DWORD(end - now));
+        PumpOne(DWORD(end - now));
 }
 
 }  // namespace
@@ -137,8 +151,7 @@ int main() {
     }
     SetTimer(first, kTimer, 100, nullptr);
     host::Line("READY");
-    while (MsgWaitForMultipleObjects(1, &measure, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
-        host::PumpFor(0);
+    while (WaitForSingleObject(measure, 0) != WAIT_OBJECT_0) PumpOne(INFINITE, measure);
     const unsigned long long walks0 = walks, moves0 = moves, cpu0 = host::ProcessCpuMs(), t0 = GetTickCount64();
     Pump(measureMs);
     host::Line("MEASURE WALKS=%llu MOVES=%llu CPU-MS=%llu MS=%llu", walks - walks0, moves - moves0,

@@ -9,7 +9,8 @@
 # The programs ship stripped; their symbols go beside the bundle, into
 # build/release/nubelo-<version>-symbols.zip (<file>.debug, which the
 # stripped file names through its debug link, for gdb and the like).
-# Prints the contents of both and their sizes.
+# Prints the contents of both and their sizes, and each stripped DLL's size
+# against the goal of 450 KB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${NUBELO_JOBS:-4}
@@ -46,7 +47,12 @@ stage_build() {
     for file in "$stage/$folder"/*.dll "$stage/$folder"/*.exe; do
         split_symbols "$triplet" "$file" "$symbols/$folder"
     done
+    local size verdict=met
+    size=$(stat -c %s "$stage/$folder/Nubelo.dll")
+    [ "$size" -le $((450 * 1024)) ] || verdict="missed by $((size - 450 * 1024)) bytes"
+    sizes+=("Nubelo.dll ($folder), stripped: $size bytes; goal at most 450 KB ($((450 * 1024)) bytes): $verdict")
 }
+sizes=()
 
 rm -rf "$release/stage" "$release/$name.zip" "$release/$name-symbols.zip"
 # The 32-bit build first, as scripts/test.sh has it: the 64-bit build's
@@ -69,3 +75,4 @@ for zip in "$release/$name.zip" "$release/$name-symbols.zip"; do
     echo "== $zip"
     unzip -l "$zip"
 done
+printf '%s\n' "${sizes[@]}"

@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include <cwchar>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "component/creatable_classes.h"
 #include "component/module.h"
 #include "component/type_library.h"
+#include "core/ascii_text.h"
 #include "nubelo.h"
 #include "platform/win32/automation_values.h"
 #include "platform/win32/com_ptr.h"
@@ -61,9 +61,13 @@ std::wstring GuidText(REFGUID guid) {
 }
 
 std::wstring Hex(unsigned long number) {
-    wchar_t text[16] = {};
-    std::swprintf(text, 16, L"%lx", number);
-    return text;
+    const std::string digits = IntegerText(number, 1, 16);
+    return std::wstring(digits.begin(), digits.end());
+}
+
+std::wstring Decimal(long long number) {
+    const std::string digits = IntegerText(number);
+    return std::wstring(digits.begin(), digits.end());
 }
 
 std::wstring FolderOf(const std::wstring& path) {
@@ -191,7 +195,7 @@ std::vector<Entry> TypeLibEntries(const Library& library) {
     std::vector<Entry> entries = {
         {typeLib, {}, true},
         {version, {{L"", library.help}}, true},
-        {version + L"\\FLAGS", {{L"", std::to_wstring(attributes.wLibFlags)}}, true},
+        {version + L"\\FLAGS", {{L"", Decimal(attributes.wLibFlags)}}, true},
         {version + L"\\HELPDIR", {{L"", library.helpDir}}, true},
         {locale, {}, true},
         {locale + L"\\" + PlatformKey(attributes.syskind), {{L"", library.path}}},

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "component/module.h"
+#include "core/ascii_text.h"
 #include "nubelo.h"
 #include "platform/win32/com_ptr.h"
 
@@ -14,7 +15,8 @@ namespace nubelo::component {
 std::wstring TypeLibraryPath(TypeLibrary which) {
     std::wstring path = ModulePath();
     if (path.empty() || which == TypeLibrary::Display) return path;
-    return path + L"\\" + std::to_wstring(static_cast<int>(which));
+    const std::string number = IntegerText(static_cast<int>(which));
+    return path + L"\\" + std::wstring(number.begin(), number.end());
 }
 
 HRESULT LoadModuleTypeLib(TypeLibrary which, ITypeLib** result) {

@@ -145,10 +145,11 @@ void frmPopup::SetUpExtras() {
 }
 
 void frmPopup::Relayout() {
-    if (Fitted()) return FitToContent();
     const PopupOptions& options = source_->Options();
-    const int buttons = int(options.buttons.size());
     const bool progress = options.progress >= 0;
+    laidOutBar_ = progress;
+    if (Fitted()) return FitToContent();
+    const int buttons = int(options.buttons.size());
     // A popup that never had a button or a bar keeps the plain layout.
     hasExtras_ = hasExtras_ || buttons > 0 || progress;
     if (hasExtras_) LayoutPopup(*window_, Request().Icon, buttons, progress);
@@ -242,7 +243,9 @@ void frmPopup::RefreshProgress() {
     if (!window_) return;
     const int32_t progress = source_->Options().progress;
     if (progress >= 0) Step([&] { window_->SetProgressValue(progress); });
-    Step([&] { Relayout(); });  // the bar may come or go
+    // A new value of a bar that stays is drawn where the bar is; only a bar
+    // that comes or goes moves the other controls.
+    if ((progress >= 0) != laidOutBar_) Step([&] { Relayout(); });
 }
 
 void frmPopup::StartSlidingIn() {

@@ -141,6 +141,7 @@ private:
     PopupAnnouncer announcer_;
     bool slidIn_ = false;          // the first slide-in has ended
     bool hasExtras_ = false;       // it has shown buttons or a bar
+    bool laidOutBar_ = false;      // the last layout made room for a bar
     bool fitting_ = false;         // inside FitToContent: its own resizes lay out nothing
     // The window's size as asked (the minimum, the host's, within the work
     // area), from which a face fitted to its content grows.

@@ -1,7 +1,6 @@
 #include "popup/identity_tag.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "core/ascii_text.h"
 #include "stacking/roster.h"
@@ -27,9 +26,10 @@ long long FractionUnits(const LocalTime& now) {
 }  // namespace
 
 std::u16string IdentityTag(const LocalTime& now) {
-    char stamp[48];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%05lld", now.year % 10000, now.month % 100,
-                  now.day % 100, now.hour % 100, now.minute % 100, now.second % 100, FractionUnits(now));
+    const std::string stamp = IntegerText(now.year % 10000, 4) + '-' + IntegerText(now.month % 100, 2) + '-' +
+                              IntegerText(now.day % 100, 2) + ' ' + IntegerText(now.hour % 100, 2) + ':' +
+                              IntegerText(now.minute % 100, 2) + ':' + IntegerText(now.second % 100, 2) + '.' +
+                              IntegerText(FractionUnits(now), 5);
     return std::u16string(kTagPrefix) + WidenAscii(stamp);
 }
 

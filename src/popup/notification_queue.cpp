@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "popup/manners.h"
+#include "stacking/desktop_look.h"
 #include "stacking/popup_stacking.h"
-#include "stacking/roster.h"
 
 namespace nubelo {
 
@@ -18,8 +18,10 @@ void ThreadNotificationQueue::Remove(const WaitingForRoom* waiting) {
 }
 
 bool NotificationQueue::MustWait() {
-    return !waiting_.empty() || CountTaggedWindows(desktop_) >= PopupStacking::kColumnPopups;
+    return !waiting_.empty() || StandingPopups() >= PopupStacking::kColumnPopups;
 }
+
+int32_t NotificationQueue::StandingPopups() { return CountColumnPopups(column_, desktop_, desktop_.MonotonicMs()); }
 
 bool NotificationQueue::Push(std::shared_ptr<WaitingForRoom> waiting) {
     if (!timer_) timer_ = toolkit_.StartThreadTimer(kCheckPeriodMs, [this] { Tick(); });
@@ -58,7 +60,7 @@ void NotificationQueue::Tick() {
     while (!waiting_.empty()) {
         const WaitingForRoom& front = *waiting_.front();
         if (!ShowsNow(front.Urgency(), [this] { return UserState(); })) break;
-        if (front.WaitsForRoom() && CountTaggedWindows(desktop_) >= PopupStacking::kColumnPopups) break;
+        if (front.WaitsForRoom() && StandingPopups() >= PopupStacking::kColumnPopups) break;
         std::shared_ptr<WaitingForRoom> next = waiting_.front();
         waiting_.pop_front();
         next->EnterColumn();

@@ -1,8 +1,8 @@
 // The notifications of one thread that wait for room in the column, or for
 // the user to be free (a normal notification while the user presents or
 // plays full screen). While any waits, a thread timer (owned by no top-level
-// window, so no walk sees it) counts the popups standing and, now and then,
-// asks the shell again; whenever the one that waited longest may show, it
+// window, so no walk sees it) counts the popups standing, with the cheap look
+// of the periodic re-stack, and, now and then, asks the shell again; whenever the one that waited longest may show, it
 // loads, and its tag is taken then.
 #pragma once
 
@@ -11,6 +11,7 @@
 
 #include "platform/desktop.h"
 #include "popup/manners.h"
+#include "stacking/column_lists.h"
 
 namespace nubelo {
 
@@ -46,6 +47,9 @@ public:
 
 private:
     void Tick();
+    // The popups standing in the column, through a cheap look where one can
+    // vouch for the count.
+    int32_t StandingPopups();
     // What the shell says of the user, asked at most once a poll period.
     UserNotificationState UserState();
 
@@ -53,6 +57,9 @@ private:
     Toolkit& toolkit_;
     std::deque<std::shared_ptr<WaitingForRoom>> waiting_;
     std::unique_ptr<ThreadTimer> timer_;
+    // The queue's own listing of the column, which only it reads: the
+    // thread's popups keep theirs as their re-stacks left them.
+    ColumnLists column_;
     bool userKnown_ = false;
     UserNotificationState userState_ = UserNotificationState::AcceptsNotifications;
     uint64_t userAskedMs_ = 0;

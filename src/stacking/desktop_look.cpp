@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "stacking/roster.h"
+#include "stacking/window_walk.h"
 
 namespace nubelo {
 namespace {
@@ -18,7 +19,33 @@ std::vector<WindowHandle> ListedHandles(const ColumnLists& lists) {
     return listed;
 }
 
+// A walk's sink that collects every tagged window into the lists.
+class CollectingSink final : public IEnumWindowsSink {
+public:
+    CollectingSink(ColumnLists& lists, Desktop& desktop) : lists_(lists), desktop_(desktop) {}
+    void EnumWindow(int32_t hWnd, int16_t& /*bStop*/) override { CollectTaggedWindow(lists_, desktop_, hWnd); }
+    int32_t Identifier() override { return 0; }
+
+private:
+    ColumnLists& lists_;
+    Desktop& desktop_;
+};
+
 }  // namespace
+
+int32_t CountColumnPopups(ColumnLists& lists, Desktop& desktop, uint64_t nowMs) {
+    if (!LookAtDesktop(lists, desktop, nowMs)) {
+        lists.BeginListing();
+        EnumerateWindows(lists, desktop, std::make_shared<CollectingSink>(lists, desktop));
+        lists.EndListing();
+        lists.RememberWalk(nowMs);
+    }
+    int32_t count = 0;
+    const std::vector<WindowInfo>& listed = lists.Listed();
+    for (int32_t i = 0; i <= lists.LastListedIndex(); ++i)
+        if (IsIdentityTag(listed[static_cast<size_t>(i)].Title)) ++count;
+    return count;
+}
 
 bool LookAtDesktop(ColumnLists& lists, Desktop& desktop, uint64_t nowMs) {
     if (!lists.SeenRecently(nowMs, kFullWalkEveryMs)) return false;

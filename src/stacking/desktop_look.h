@@ -35,4 +35,11 @@ inline constexpr uint64_t kFullWalkEveryMs = 1000;
 // caller then walks.
 bool LookAtDesktop(ColumnLists& lists, Desktop& desktop, uint64_t nowMs);
 
+// How many popups stand in the column, counted as CountTaggedWindows counts
+// them (windows whose title is a whole identity tag), from a listing into
+// lists made at nowMs: a cheap look where it can vouch for the result, a walk
+// otherwise. For a caller that only needs the count, such as a notification
+// waiting for room: lists are its own, not a popup's.
+int32_t CountColumnPopups(ColumnLists& lists, Desktop& desktop, uint64_t nowMs);
+
 }  // namespace nubelo

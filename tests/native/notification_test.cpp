@@ -362,6 +362,26 @@ TEST_F(NotificationTest, AnUpdateWhileShownRedrawsInPlace_SameWindowTitleAndSlot
     EXPECT_EQ(p->ControlOf(Control::Body).rect.height, bodyHeight) << "without the bar the body has its area back";
 }
 
+// A bar's new value is only drawn: the controls stay where they are, and the
+// layout runs again only when the bar comes or goes.
+TEST_F(NotificationTest, AProgressUpdateLaysNothingOutUnlessTheBarComesOrGoes) {
+    auto n = Make(a);
+    ASSERT_TRUE(Show(a, n));
+    ASSERT_TRUE(SlidIn(n));
+    sim::SimPopupWindow* p = Newest(a);
+    a.Run([&] { n->SetProgress(10); });
+    ASSERT_TRUE(p->ControlOf(Control::Progress).visible);
+    const int writes = p->ControlRectWrites();
+    const TwipsRect body = p->ControlOf(Control::Body).rect;
+    for (int value = 11; value <= 60; ++value) a.Run([&] { n->SetProgress(value); });
+    EXPECT_EQ(p->ControlOf(Control::Progress).value, 60);
+    EXPECT_EQ(p->ControlRectWrites(), writes) << "fifty new values, and no layout pass";
+    EXPECT_EQ(p->ControlOf(Control::Body).rect, body);
+    a.Run([&] { n->SetProgress(-1); });
+    EXPECT_GT(p->ControlRectWrites(), writes) << "the bar that goes gives the body its area back";
+    EXPECT_FALSE(p->ControlOf(Control::Progress).visible);
+}
+
 // The face fits its content: the OK push button stands in the row below the
 // bar, and a longer body grows the shown window in place.
 TEST_F(NotificationTest, Face_TheOkButtonStandsBelowTheBar_ALongerBodyGrowsTheWindowInPlace) {
@@ -552,6 +572,37 @@ TEST_F(NotificationTest, WaitForRoom_QueuedUntilFewerThanFourStand_ThenInShowOrd
     ASSERT_EQ(a.Popups().size(), 2u);
     EXPECT_LT(firstTitle, a.Popups()[1]->LastTitle()) << "the tag is taken when it loads: it stands as the newest";
     EXPECT_EQ(a.ThreadTimers(), 0u) << "the queue's timer ends with the queue";
+}
+
+// A notification waiting behind a full column looks at it as a shown popup's
+// re-stack does: the list of handles each period, titles only where the
+// answer can differ, and the walk over every title no more than once a
+// second. It still goes in the moment a place is free.
+TEST_F(NotificationTest, WaitForRoom_TheWaitLooksAtTheColumnRatherThanWalkingIt) {
+    sim::Thread& clutter = world.AddThread();  // another program's hidden windows
+    for (int i = 0; i < 100; ++i) world.AddWindow(clutter, u"Tool " + std::u16string(1, char16_t(u'A' + i % 26)), "Tool", {});
+    std::vector<sim::SimPopupWindow*> standing;
+    for (int i = 0; i < 4; ++i) standing.push_back(ShowDisplay(peer));
+    world.Advance(2000);
+    auto n = Make(a);
+    n->SetWaitForRoom(true);
+    ASSERT_TRUE(Show(a, n));
+    ASSERT_EQ(n->State(), NotificationState::Queued);
+    world.Advance(2000);
+
+    const sim::CallCounts before = a.Counters();
+    world.Advance(10000);
+    const uint64_t walks = a.Counters().walks - before.walks;
+    const uint64_t looks = a.Counters().handleLists - before.handleLists;
+    const uint64_t titles = a.Counters().titleReads - before.titleReads;
+    EXPECT_EQ(n->State(), NotificationState::Queued);
+    EXPECT_LE(walks, 11u) << "at most the once-a-second walk, where every period walked before";
+    EXPECT_GE(looks + walks, 90u) << "it still checks every period";
+    EXPECT_LT(titles, 11u * 105 + looks * 5) << "between walks it reads only the column's titles";
+
+    world.PostClose(standing[0]->HandleValue());
+    ASSERT_TRUE(world.RunUntil([&] { return n->State() == NotificationState::Shown; }, 1000))
+        << "a freed place lets it in within a period or two";
 }
 
 TEST_F(NotificationTest, WaitForRoom_AHostThatLetsGoOfAQueuedOneStillSeesItThrough) {

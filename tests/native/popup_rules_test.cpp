@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "popup/close_reason.h"
+#include "core/ascii_text.h"
 #include "popup/identity_tag.h"
 #include "popup/slide_in.h"
 #include "popup/transparency.h"
@@ -35,6 +36,21 @@ TEST(IdentityTag, WritesDateTimeAndFiveDecimalsOfOneReading) {
         EXPECT_EQ(tag, c.tag);
         EXPECT_EQ(tag.size(), kIdentityTagLength);
     }
+}
+
+// The digits the tag and the registry keys are written with, as "%0*lld" and
+// "%lx" would write them.
+TEST(IntegerText, WritesZeroPaddedDecimalsAndHexAsPrintfWould) {
+    const struct {
+        long long value;
+        int width, base;
+        const char* text;
+    } cases[] = {
+        {2031, 4, 10, "2031"}, {5, 2, 10, "05"},        {0, 5, 10, "00000"},     {99999, 5, 10, "99999"},
+        {123456, 2, 10, "123456"}, {-5, 4, 10, "-005"}, {-12345, 3, 10, "-12345"}, {0, 1, 10, "0"},
+        {0x409, 1, 16, "409"},   {0xffffffffLL, 1, 16, "ffffffff"}, {7, 1, 10, "7"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IntegerText(c.value, c.width, c.base), c.text) << c.value;
 }
 
 // A fraction that rounds up to the next second would put this popup's tag

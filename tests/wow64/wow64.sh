@@ -8,6 +8,8 @@
 #   script        the 32-bit cscript creates Nubelo.Display and shows a timed
 #                 popup, which closes by itself; then the README's
 #                 Nubelo.Notification example
+#   rounding      both builds' rounding cases (the column's arithmetic) pass,
+#                 and give the same figures bit for bit
 #   messages      the 32-bit window_messages host: a host's window messages
 #                 during a call (destroys in the load, sent closes, a quit)
 source "$(dirname "$0")/../wine/column_lib.sh"
@@ -194,6 +196,23 @@ messages)
     start messages "$WINE32" "$NUBELO_WINDOW_MESSAGES32"
     finish messages 240
     expect messages '0 failure\(s\)' "the 32-bit host's window messages: every scenario holds"
+    ;;
+rounding)
+    # The column's arithmetic of both builds: each passes its own checks, and
+    # the figures of every case are the same, bit for bit.
+    for bits in 32 64; do
+        program=$NUBELO_ROUNDING_CASES
+        [ "$bits" = 32 ] && program=$NUBELO_ROUNDING_CASES32
+        "${loader[$bits]}" "$program" 2>/dev/null | tr -d '\r' >"$WORK/rounding-$bits" || true
+        grep -qx 'ROUNDING CASES PASSED' "$WORK/rounding-$bits" ||
+            { show "rounding-$bits"; fail "the $bits-bit build's rounding cases fail"; }
+        echo "ok - the $bits-bit build's rounding cases pass ($(grep -vc '^ok - ' "$WORK/rounding-$bits") figures)"
+    done
+    if ! cmp -s "$WORK/rounding-32" "$WORK/rounding-64"; then
+        diff "$WORK/rounding-32" "$WORK/rounding-64" | head -n 20 || true
+        fail "the 32-bit and 64-bit builds compute different figures"
+    fi
+    echo "ok - both bitnesses compute the same figures for every case"
     ;;
 *)
     fail "unknown case $1"

@@ -214,6 +214,7 @@ void SimPopupWindow::Vanish() {
 TwipsRect SimPopupWindow::ControlRect(Control control) { return controls_[static_cast<int>(control)].rect; }
 
 void SimPopupWindow::SetControlRect(Control control, const TwipsRect& rect) {
+    ++controlRectWrites_;
     controls_[static_cast<int>(control)].rect = rect;
 }
 

@@ -104,6 +104,8 @@ public:
     // Last title, also after the window is gone.
     const std::u16string& LastTitle() const { return lastTitle_; }
     int ResizeEvents() const { return resizeEvents_; }
+    // How many times a control's rectangle was written: each layout pass writes some.
+    int ControlRectWrites() const { return controlRectWrites_; }
     int BringToTopCalls() const { return bringToTopCalls_; }
     int MakeTopmostCalls() const { return makeTopmostCalls_; }
     PopupEvents* Events() const { return events_.get(); }
@@ -129,6 +131,7 @@ private:
 
     World& world_;
     Thread& owner_;
+    int controlRectWrites_ = 0;
     WindowHandle handle_;
     std::shared_ptr<PopupEvents> events_;
     std::array<ControlState, kControlCount> controls_{};

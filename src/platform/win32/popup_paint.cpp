@@ -121,7 +121,9 @@ void DrawBar(HDC dc, const RECT& r, const ControlState& bar) {
 }
 
 void DrawPanelControl(HDC dc, Control c, const ControlState& state, const RECT& r, const PaintStyle& style) {
-    if (!state.visible) return;
+    // A control outside the part being drawn costs nothing, not even the
+    // layout of its text.
+    if (!state.visible || !::RectVisible(dc, &r)) return;
     if (IsLabel(c)) {
         if (style.fitted) DrawFittedLabel(dc, r, state, c == Control::Header ? style.headerText : style.bodyText);
         else DrawLabel(dc, r, state, c == Control::Header ? style.headerFont : style.bodyFont);
@@ -232,7 +234,14 @@ void PopupCanvas::Paint(HDC dc, HWND window, const RECT& area, const PaintStyle&
     if (dirty_) {
         DrawAll(buffer.get(), client, client, style, controls);
         dirty_ = false;
+    } else if (RECT part{}; ::IntersectRect(&part, &dirtyArea_, &client)) {
+        // Everything in that part is drawn again, in the usual order, so it
+        // comes out as a whole new picture would.
+        ScopedSavedDc saved(buffer.get());
+        ::IntersectClipRect(buffer.get(), part.left, part.top, part.right, part.bottom);
+        DrawAll(buffer.get(), part, client, style, controls);
     }
+    dirtyArea_ = {};
     ::BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, buffer.get(), area.left,
              area.top, SRCCOPY);
 }

@@ -35,6 +35,9 @@ class PopupCanvas {
 public:
     // The content has changed: the next paint draws it afresh.
     void Invalidate() { dirty_ = true; }
+    // Only what lies in area (client pixels) has changed: the next paint
+    // draws that part afresh, and the controls that reach into it.
+    void Invalidate(const RECT& area) { ::UnionRect(&dirtyArea_, &dirtyArea_, &area); }
     // Paints area (client pixels) of window into dc.
     void Paint(HDC dc, HWND window, const RECT& area, const PaintStyle& style, const PopupControls& controls);
 
@@ -42,6 +45,7 @@ private:
     unique_hbitmap frame_;
     SIZE size_{};
     bool dirty_ = true;
+    RECT dirtyArea_{};  // what else has changed, when not all of it
 };
 
 }  // namespace nubelo::win32

@@ -269,9 +269,12 @@ void Win32PopupWindow::SetControlVisible(Control control, bool visible) {
 void Win32PopupWindow::SetLabelText(Control label, const std::u16string& text) {
     // The OK image takes a caption too: a fitted face draws it as a push button.
     if (!IsLabel(label) && !IsButton(label) && label != Control::Ok) return;
+    if (controls_[label].text == text) return;
     controls_[label].text = text;
     if (tooltip_.Made()) tooltip_.Update(Tooltip());
-    Invalidate();
+    // A new text draws within its label's band; a change of the window's
+    // height or of the layout invalidates the whole window on its own.
+    InvalidateControl(label);
 }
 
 void Win32PopupWindow::SetFittedText() {
@@ -337,8 +340,10 @@ PictureRef Win32PopupWindow::StockPicture(const std::string& key) {
 }
 
 void Win32PopupWindow::SetProgressValue(int32_t percent) {
-    controls_[Control::Progress].value = std::clamp<int32_t>(percent, 0, 100);
-    Invalidate();
+    const int32_t value = std::clamp<int32_t>(percent, 0, 100);
+    if (controls_[Control::Progress].value == value) return;
+    controls_[Control::Progress].value = value;
+    InvalidateControl(Control::Progress);  // the bar's strip alone
 }
 
 // ---------------------------------------------------------------- timers
@@ -435,6 +440,12 @@ RECT Win32PopupWindow::ScreenRectOf(Control control) const {
 void Win32PopupWindow::Invalidate() {
     canvas_.Invalidate();
     if (hwnd_) ::InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void Win32PopupWindow::InvalidateControl(Control control) {
+    const RECT area = controls_.PixelRect(control);
+    canvas_.Invalidate(area);
+    if (hwnd_) ::InvalidateRect(hwnd_, &area, FALSE);
 }
 
 void Win32PopupWindow::Paint() {

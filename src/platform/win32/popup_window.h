@@ -109,6 +109,8 @@ private:
     void MoveTo(int x, int y);
     void ResizeTo(int width, int height);
     void Invalidate();
+    // Only the control's own rectangle needs drawing again.
+    void InvalidateControl(Control control);
     void Paint();
     void OnTimerMessage(UINT_PTR id);
     void OnButtonDown(POINT at);
