@@ -38,6 +38,15 @@ bool ParseOptions(const std::vector<std::wstring>& args, Take take) {
     return true;
 }
 
+// A Unix path as Wine's Z: drive names it; any other path as it is.
+inline std::wstring WindowsPath(const std::wstring& path) {
+    if (path.empty() || path[0] != L'/') return path;
+    std::wstring out = L"Z:" + path;
+    for (wchar_t& c : out)
+        if (c == L'/') c = L'\\';
+    return out;
+}
+
 inline std::string Utf8(const std::wstring& text) {
     if (text.empty()) return {};
     const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
@@ -78,6 +87,17 @@ inline std::vector<HWND> TaggedWindows() {
         },
         reinterpret_cast<LPARAM>(&found));
     return found;
+}
+
+// Tagged windows of this process.
+inline size_t OwnTaggedWindows() {
+    size_t count = 0;
+    for (HWND w : TaggedWindows()) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid == GetCurrentProcessId()) ++count;
+    }
+    return count;
 }
 
 // A window of the popups' class, shown or not, tagged or not yet.

@@ -89,7 +89,24 @@ void Write(DWORD stream, const std::wstring& text) {
     WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
 }
 
-void Error(const std::wstring& message) { Write(STD_ERROR_HANDLE, L"nubelo-popup: " + message + L"\n"); }
+// One line, whatever the message quotes: a line break or other control
+// character from an argument is written as an escape.
+void Error(const std::wstring& message) {
+    std::wstring line = L"nubelo-popup: ";
+    for (wchar_t c : message) {
+        if (c == L'\n') line += L"\\n";
+        else if (c == L'\r') line += L"\\r";
+        else if (c == L'\t') line += L"\\t";
+        else if (c < 0x20 || c == 0x7F || c == 0x85 || c == 0x2028 || c == 0x2029) {
+            wchar_t escape[8];
+            swprintf(escape, 8, L"\\x%02X", unsigned(c));
+            line += escape;
+        } else {
+            line += c;
+        }
+    }
+    Write(STD_ERROR_HANDLE, line + L"\n");
+}
 
 struct Request {
     std::optional<std::wstring> header, body, iconFile, sound;

@@ -7,6 +7,7 @@ set -euo pipefail
 
 packages=(
     cmake make g++ libgtest-dev libgmock-dev              # native build and tests
+    clang libclang-rt-14-dev                               # the fuzz targets (libFuzzer, sanitizers)
     zlib1g-dev                                             # the artwork's PNG images
     mingw-w64 g++-mingw-w64-x86-64-win32 mingw-w64-tools   # the cross build, widl
     wine wine64 libwine-dev fonts-wine                     # running it; oaidl.idl

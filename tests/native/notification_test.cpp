@@ -3,6 +3,8 @@
 // for room, Wait, and a thread's Display ClosedBy left alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,7 @@ protected:
     sim::Thread& a = world.AddThread();
     sim::Thread& peer = world.AddThread();  // another process
     std::vector<std::shared_ptr<Recorder>> recorders;
+    std::map<const Notification*, std::weak_ptr<Recorder>> listenerOf;  // as Make set them
 
     std::shared_ptr<Notification> Make(sim::Thread& t, int32_t seconds = 0) {
         auto n = Notification::Create(t.Desktop(), t.Toolkit(), StateOf(t));
@@ -51,6 +54,7 @@ protected:
         n->SetDisplayTimeSeconds(seconds);
         recorders.push_back(std::make_shared<Recorder>(world));
         n->SetListener(recorders.back());
+        listenerOf[n.get()] = recorders.back();
         return n;
     }
     Recorder& Heard(size_t i = 0) { return *recorders.at(i); }
@@ -66,9 +70,15 @@ protected:
         auto popups = t.Popups();
         return popups.empty() ? nullptr : popups.back();
     }
+    // Runs until n's own popup has slid in (its host heard Shown), on
+    // whichever thread shows it.
     bool SlidIn(const std::shared_ptr<Notification>& n) {
-        (void)n;
-        return world.RunUntil([&] { return !StateOf(a)->IsSlidingIn(); }, 5000);
+        const std::shared_ptr<Recorder> heard = listenerOf.at(n.get()).lock();
+        if (!heard) return false;
+        auto shown = [&] {
+            return std::find(heard->events.begin(), heard->events.end(), "Shown") != heard->events.end();
+        };
+        return world.RunUntil(shown, 5000);
     }
     // A Display popup of t, untimed, standing until closed.
     sim::SimPopupWindow* ShowDisplay(sim::Thread& t) {
@@ -176,6 +186,21 @@ TEST_F(NotificationTest, Events_ShownAfterSlideIn_ThenTheButton_ThenClosedLastAn
     EXPECT_EQ(n->Result(), u"BUTTON2");
 }
 
+TEST_F(NotificationTest, Events_EachThreadsNotificationSlidesInOnItsOwnThread) {
+    // One on each thread, the peer's shown while ours is still sliding in:
+    // each one's slide-in ends with its own Shown.
+    auto ours = Make(a, 10);
+    auto theirs = Make(peer, 10);
+    ASSERT_TRUE(Show(a, ours));
+    ASSERT_TRUE(Show(peer, theirs));
+    ASSERT_TRUE(SlidIn(theirs));
+    EXPECT_EQ(Heard(1).events, std::vector<std::string>{"Shown"});
+    EXPECT_FALSE(StateOf(peer)->IsSlidingIn()) << "the peer's popup stands where it slid to";
+    ASSERT_TRUE(SlidIn(ours));
+    EXPECT_EQ(Heard(0).events, std::vector<std::string>{"Shown"});
+    EXPECT_FALSE(StateOf(a)->IsSlidingIn());
+}
+
 TEST_F(NotificationTest, Events_ClosedBeforeTheSlideInEnds_HearsOnlyClosed) {
     auto n = Make(a, 10);
     ASSERT_TRUE(Show(a, n));
@@ -204,6 +229,51 @@ TEST_F(NotificationTest, AHostThatLetsGoWhileShownStillHearsClosed) {
     world.Advance(10000);
     EXPECT_EQ(heard->events.back(), "Closed(AUTOCLOSE)");
     EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(NotificationTest, TwoHundredCycles_WithAListener_LeaveEveryCountLevel) {
+    // What the thread and the world hold between two notifications.
+    struct Counts {
+        size_t windows, popups, threadTimers, listed, roster, seen, errors;
+        int slidingIn;
+        bool operator==(const Counts&) const = default;
+    };
+    auto counts = [&] {
+        const ThreadStatePtr s = StateOf(a);
+        return Counts{world.ZOrder().size(), a.Popups().size(), a.ThreadTimers(), s->column.Listed().size(),
+                      size_t(s->column.LastRosterIndex() + 1), s->column.Copy(0).seenWindows.size(),
+                      world.Errors().size(), s->slidingInCount};
+    };
+    auto cycle = [&](int i) {
+        auto n = Notification::Create(a.Desktop(), a.Toolkit(), StateOf(a));
+        auto heard = std::make_shared<Recorder>(world);
+        n->SetListener(heard);
+        n->SetHeader(u"Cycle " + std::u16string(1, char16_t(u'0' + i % 10)));
+        std::weak_ptr<Recorder> listener = heard;
+        std::weak_ptr<Notification> object = n;
+        bool shown = false;
+        a.Run([&] { shown = n->Show() == Notification::ShowError::None; });
+        const bool standing = world.RunUntil([&] { return !a.Popups().empty(); }, 5000);
+        a.Run([&] { n->Close(); });
+        const bool closed = world.RunUntil([&] { return n->State() == NotificationState::Closed; }, 5000);
+        const bool heardClosed = !heard->events.empty() && heard->events.back() == "Closed(CLOSED)";
+        heard.reset();
+        n.reset();
+        world.Advance(200);
+        return shown && standing && closed && heardClosed && listener.expired() && object.expired();
+    };
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(cycle(i)) << "cycle " << i;
+    const Counts after50 = counts();
+    for (int i = 50; i < 200; ++i) ASSERT_TRUE(cycle(i)) << "cycle " << i;
+    const Counts after200 = counts();
+    EXPECT_TRUE(after200 == after50) << "windows " << after50.windows << " -> " << after200.windows << ", timers "
+                                     << after50.threadTimers << " -> " << after200.threadTimers << ", listed "
+                                     << after50.listed << " -> " << after200.listed << ", roster "
+                                     << after50.roster << " -> " << after200.roster << ", seen " << after50.seen
+                                     << " -> " << after200.seen;
+    EXPECT_EQ(after200.windows, 0u);
+    EXPECT_EQ(after200.threadTimers, 0u);
+    EXPECT_EQ(after200.errors, 0u);
 }
 
 // --- bad input ----------------------------------------------------------------------

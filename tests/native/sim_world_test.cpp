@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,32 @@ TEST(SimWorld, HungThread_ItsTimersAndPostedClosesWaitUntilItPumpsAgain) {
     EXPECT_FALSE(world.Window(w.window->Handle()));
 }
 
+TEST(SimWorld, HungPeer_AMoveOrRaiseOfItsWindowLandsOnlyWhenItPumpsAgain) {
+    sim::World world;
+    sim::Thread& peer = world.AddThread();
+    sim::Thread& mover = world.AddThread();
+    const PixelRect at{0, 0, 100, 50}, moved{10, 20, 110, 70};
+    WindowHandle h = world.AddWindow(peer, u"peer", "Plain", at);
+    WindowHandle other = world.AddWindow(peer, u"other", "Plain", at);
+    peer.SetHung(true);
+    ASSERT_TRUE(mover.Run([&] {
+        mover.Desktop().MoveWindow(h, moved.left, moved.top, 100, 50, true);
+        mover.Desktop().RaiseTopmost(h);
+    }));
+    world.Advance(1000);
+    EXPECT_EQ(world.Window(h)->rect, at) << "the hung thread has not carried out the move";
+    EXPECT_FALSE(world.Window(h)->topmost);
+    EXPECT_EQ(world.ZOrder().front(), other);
+    peer.SetHung(false);
+    world.Advance(0);
+    EXPECT_EQ(world.Window(h)->rect, moved) << "it lands as the thread pumps again";
+    EXPECT_TRUE(world.Window(h)->topmost);
+    EXPECT_EQ(world.ZOrder().front(), h);
+    // A pumping owner carries a move out at once.
+    ASSERT_TRUE(mover.Run([&] { mover.Desktop().MoveWindow(h, 0, 0, 100, 50, true); }));
+    EXPECT_EQ(world.Window(h)->rect, at);
+}
+
 TEST(SimWorld, KilledProcess_WindowsVanishWithoutCloseHandler) {
     sim::World world;
     sim::Thread& a = world.AddThread();
@@ -169,6 +197,52 @@ TEST(SimWorld, ModalShow_ReturnsOnceClosedWhileOtherThreadsRun) {
     EXPECT_TRUE(returned);
     EXPECT_EQ(log, (std::vector<std::string>{"a:load", "b:tick2", "b:tick2", "a:click", "a:close",
                                              "a:destroy"}));
+}
+
+TEST(SimWorld, Quit_EndsAModalShowByTheClosePathAndReachesTheHostsLoop) {
+    sim::World world;
+    sim::Thread& a = world.AddThread();
+    std::vector<std::string> log;
+    auto w = MakeWindow(a, &log, "a");
+    std::vector<std::string> order;
+    a.Post([&] {
+        order.push_back(a.Toolkit().Show(*w.window, true) ? "returned true" : "returned false");
+        order.push_back("quits taken: " + std::to_string(a.QuitsTaken().size()));
+    });
+    world.Advance(100);
+    ASSERT_TRUE(order.empty());
+    a.PostQuit(7);
+    world.Advance(0);
+    EXPECT_EQ(order, (std::vector<std::string>{"returned true", "quits taken: 0"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"a:load", "a:close", "a:destroy"}));
+    EXPECT_FALSE(world.Window(w.window->Handle())) << "no window is left standing";
+    EXPECT_EQ(a.QuitsTaken(), std::vector<int>{7}) << "posted again, the quit reaches the host's loop";
+}
+
+TEST(SimWorld, Quit_EndsTheToolkitsLoopAndIsPostedAgain) {
+    sim::World world;
+    sim::Thread& a = world.AddThread();
+    std::optional<bool> result;
+    a.Post([&] { result = a.Toolkit().RunUntil([] { return false; }, -1); });
+    world.Advance(100);
+    ASSERT_FALSE(result);
+    a.PostQuit(0);
+    world.Advance(0);
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(*result);
+    EXPECT_EQ(a.QuitsTaken(), std::vector<int>{0});
+}
+
+TEST(SimWorld, Show_OfALoadThatThrows_ShowsTheWindowAndSucceedsAsTheWindowSystemDoes) {
+    sim::World world;
+    sim::Thread& a = world.AddThread();
+    std::vector<std::string> log;
+    auto w = MakeWindow(a, &log, "a");
+    w.events->onLoad = [] { throw std::runtime_error("load failed"); };
+    EXPECT_TRUE(a.Toolkit().Show(*w.window, false));
+    ASSERT_TRUE(world.Window(w.window->Handle()));
+    EXPECT_TRUE(world.Window(w.window->Handle())->visible);
+    EXPECT_EQ(world.Errors(), std::vector<std::string>{"OnLoad threw"}) << "the escape is on record";
 }
 
 TEST(SimWorld, PopupPosition_SnapsToWholePixelsWithTheHorizontalFactor) {

@@ -28,14 +28,6 @@ void Check(bool passed, const std::string& what) {
 
 std::wstring g_dllPath;
 
-std::wstring WindowsPath(const std::wstring& path) {
-    if (path.empty() || path[0] != L'/') return path;
-    std::wstring out = L"Z:" + path;
-    for (wchar_t& c : out)
-        if (c == L'/') c = L'\\';
-    return out;
-}
-
 using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 using CanUnloadNowFn = HRESULT(STDAPICALLTYPE*)();
 
@@ -100,17 +92,6 @@ DWORD GdiObjects() { return GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
 
 std::string Kilobytes(long long bytes) { return std::to_string(bytes / 1024) + " KB"; }
 
-// Tagged windows of this process.
-size_t OwnTaggedWindows() {
-    size_t count = 0;
-    for (HWND w : host::TaggedWindows()) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        if (pid == GetCurrentProcessId()) ++count;
-    }
-    return count;
-}
-
 // Waits for a thread while dispatching this thread's messages (the popups'
 // walks read the titles of this thread's windows too); its exit code.
 DWORD Join(HANDLE thread) {
@@ -164,7 +145,7 @@ void Threads() {
     RunPopupThreads(50, &failed);
     const long long grown = static_cast<long long>(HeapBytes()) - static_cast<long long>(heapBefore);
     Check(failed == 0, "50 threads each show a modeless popup and end without pumping");
-    Check(OwnTaggedWindows() == 0, "no popup of the ended threads is left");
+    Check(host::OwnTaggedWindows() == 0, "no popup of the ended threads is left");
     Check(held.CanUnloadNow() == S_OK, "DllCanUnloadNow answers S_OK afterwards");
     Check(grown < 256 * 1024, "the heap has not grown (" + Kilobytes(grown) + " after 50 threads)");
     if (gdiBefore == 0) {
@@ -599,7 +580,7 @@ int main() {
         host::Line("usage: module_edges SCENARIO DLL");
         return 2;
     }
-    g_dllPath = WindowsPath(args[1]);
+    g_dllPath = host::WindowsPath(args[1]);
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
     bool known = false;
     for (const Scenario& s : kScenarios) {

@@ -47,6 +47,20 @@ void ThreadDesktop::SendToOwnWindow(WindowHandle h, const char* message) {
     procedure(message);
 }
 
+void ThreadDesktop::OnOwnersTurn(World::Record& r, std::function<void(World::Record&)> change) {
+    if (r.owner == &thread_ || world_.TakesMessagesNow(*r.owner)) {
+        change(r);
+        return;
+    }
+    // Queued for the owner, as a window position for another thread is
+    // asynchronously: it lands when that thread next pumps, if the window
+    // is still there.
+    const WindowHandle h = r.handle;
+    r.owner->Post([this, h, change = std::move(change)] {
+        if (World::Record* later = world_.Find(h)) change(*later);
+    });
+}
+
 bool ThreadDesktop::ListTopLevelWindows(std::vector<WindowHandle>& handles) {
     world_.MaybeYield(thread_);
     handles.clear();
@@ -129,8 +143,10 @@ void ThreadDesktop::MoveWindow(WindowHandle h, int x, int y, int width, int heig
         ++thread_.Counters().movesUnchanged;
     } else {
         ++thread_.Counters().movesChanged;
-        r->rect = next;
-        world_.WindowChangedUnderPointer(h);
+        OnOwnersTurn(*r, [this, next](World::Record& moved) {
+            moved.rect = next;
+            world_.WindowChangedUnderPointer(moved.handle);
+        });
     }
 }
 
@@ -140,9 +156,11 @@ void ThreadDesktop::RaiseTopmost(WindowHandle h) {
     SendToOwnWindow(h, "WM_WINDOWPOSCHANGING");
     World::Record* r = world_.Find(h);
     if (!r) return;
-    r->topmost = true;
-    r->visible = true;
-    world_.ToTopOfBand(*r);
+    OnOwnersTurn(*r, [this](World::Record& raised) {
+        raised.topmost = true;
+        raised.visible = true;
+        world_.ToTopOfBand(raised);
+    });
 }
 
 void ThreadDesktop::PostClose(WindowHandle h) {
@@ -220,7 +238,8 @@ bool ThreadToolkit::RunUntil(const std::function<bool()>& done, int64_t timeoutM
     // The loop wakes at its deadline even when nothing else is due then.
     std::unique_ptr<ThreadTimer> deadline;
     if (timeoutMs >= 0) deadline = StartThreadTimer(uint64_t(timeoutMs), [&] { timedOut = true; });
-    world_.Pump(thread_, [&] { return timedOut || done(); });
+    const std::optional<int> quit = world_.PumpNested(thread_, [&] { return timedOut || done(); });
+    if (quit) thread_.PostQuit(*quit);  // for the loop outside
     return done();
 }
 
@@ -246,17 +265,31 @@ bool ThreadToolkit::Show(PopupWindow& window, bool modal) {
     w->shown_ = true;
     w->modal_ = modal;
     auto events = w->events_;  // the window may close from inside its own load
-    try {
-        events->OnLoad();
-        if (!w->Destroyed()) {
-            ++w->resizeEvents_;
-            events->OnResize();
+    // As the window system's frames do, an exception from an event stops
+    // that event only: the window is shown, and the show succeeds.
+    auto raise = [&](const char* what, void (PopupEvents::*event)()) {
+        try {
+            (events.get()->*event)();
+        } catch (...) {
+            world_.RecordError(std::string(what) + " threw");
         }
-    } catch (...) {
-        return false;
+    };
+    raise("OnLoad", &PopupEvents::OnLoad);
+    if (!w->Destroyed()) {
+        ++w->resizeEvents_;
+        raise("OnResize", &PopupEvents::OnResize);
     }
     if (World::Record* r = world_.Find(w->HandleValue())) r->visible = true;
-    if (modal) world_.Pump(thread_, [w] { return w->Destroyed(); });
+    if (!modal) return true;
+    // A modal show never returns while its window stands; a quit ends the
+    // loop, the window closes as a close request closes it, and the quit is
+    // posted again for the loop outside.
+    const std::optional<int> quit = world_.PumpNested(thread_, [w] { return w->Destroyed(); });
+    if (quit) {
+        w->Close();
+        w->Destroy();
+        thread_.PostQuit(*quit);
+    }
     return true;
 }
 

@@ -2,7 +2,10 @@
 // sim: tests reach them as Thread::Desktop() and Thread::Toolkit().
 #pragma once
 
+#include <functional>
+
 #include "platform/desktop.h"
+#include "platform/sim/world.h"
 
 namespace nubelo::sim {
 
@@ -43,6 +46,10 @@ private:
     // A message the call sends to a window of the calling thread: the host's
     // window procedure runs.
     void SendToOwnWindow(WindowHandle h, const char* message);
+    // A change of the window's place or rank: now when the window is the
+    // calling thread's or its thread waits in a message loop, else when its
+    // thread next pumps.
+    void OnOwnersTurn(World::Record& r, std::function<void(World::Record&)> change);
 
     World& world_;
     Thread& thread_;

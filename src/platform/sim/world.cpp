@@ -48,6 +48,13 @@ bool Thread::Run(std::function<void()> fn, uint64_t maxMs) {
     return world_.RunUntil([done] { return *done; }, maxMs);
 }
 
+void Thread::PostQuit(int exitCode) {
+    Message m;
+    m.kind = MessageKind::Quit;
+    m.exitCode = exitCode;
+    world_.Post(*this, std::move(m));
+}
+
 std::vector<SimPopupWindow*> Thread::Popups() const {
     std::vector<SimPopupWindow*> live;
     for (auto* p : popups_)
@@ -244,7 +251,7 @@ void World::WorkerMain(Thread& t) {
 }
 
 void World::Pump(Thread& t, const std::function<bool()>& done) {
-    while (!shutdown_ && !done()) {
+    while (!shutdown_ && !done() && !(t.loopDepth_ > 0 && t.quitMet_)) {
         if (t.handed_.kind == Thread::Handed::None) {
             t.run_ = Thread::RunState::Pumping;
             WaitTurn(t);
@@ -252,6 +259,19 @@ void World::Pump(Thread& t, const std::function<bool()>& done) {
         }
         Dispatch(t);
     }
+}
+
+std::optional<int> World::PumpNested(Thread& t, const std::function<bool()>& done) {
+    ++t.loopDepth_;
+    Pump(t, done);
+    --t.loopDepth_;
+    std::optional<int> quit;
+    std::swap(quit, t.quitMet_);
+    return quit;
+}
+
+bool World::TakesMessagesNow(const Thread& t) const {
+    return !t.hung_ && !t.process_.killed_ && t.run_ == Thread::RunState::Pumping;
 }
 
 void World::Dispatch(Thread& t) {
@@ -279,6 +299,12 @@ void World::Dispatch(Thread& t) {
             case Thread::MessageKind::PointerMove:
                 if (Record* r = Find(m.window); r && r->popup)
                     r->popup->Deliver(m.control, m.kind == Thread::MessageKind::Click);
+                break;
+            case Thread::MessageKind::Quit:
+                // The innermost loop of the toolkit ends with it; with none
+                // running, the host's own loop has it.
+                if (t.loopDepth_ > 0) t.quitMet_ = m.exitCode;
+                else t.quitsTaken_.push_back(m.exitCode);
                 break;
             }
         }

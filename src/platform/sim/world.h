@@ -35,6 +35,14 @@
 //     moment therefore both list the windows before either writes its title.
 //   * SetHung(true): the thread stops pumping; its timers, posted messages and
 //     a pending Sleep wake wait until SetHung(false).
+//   * A move or raise of another thread's window (MoveWindow, RaiseTopmost)
+//     is queued for the window's thread, as an asynchronous window position
+//     is: applied at once while that thread waits in a message loop, and
+//     only when it pumps again while it is hung, asleep or busy.
+//   * PostQuit(code): a WM_QUIT for the thread. A message loop of the
+//     toolkit that meets it ends (a modal Show closes its window by the
+//     ordinary close path first) and posts it again for the loop outside;
+//     the thread's own idle loop, the host's, takes it last: QuitsTaken().
 //   * KillProcess: the process's windows vanish without any close handler and
 //     its threads never run again.
 //
@@ -182,6 +190,10 @@ public:
 
     void SetHung(bool hung) { hung_ = hung; }
     bool Hung() const { return hung_; }
+    // A WM_QUIT posted to the thread, from its host or from another process.
+    void PostQuit(int exitCode);
+    // The exit codes of the quits that reached the host's own loop.
+    const std::vector<int>& QuitsTaken() const { return quitsTaken_; }
     // The live popup windows of this thread, oldest first.
     std::vector<SimPopupWindow*> Popups() const;
     // How many ThreadTimers of this thread are running.
@@ -200,11 +212,12 @@ private:
     Thread(World& w, Process& p, int id);
 
     enum class RunState { Pumping, Running, Sleeping, Yielded, Done };
-    enum class MessageKind { Task, Close, Click, PointerMove };
+    enum class MessageKind { Task, Close, Click, PointerMove, Quit };
     struct Message {
         MessageKind kind = MessageKind::Task;
         WindowHandle window = 0;
         Control control = Control::Form;
+        int exitCode = 0;  // Quit
         std::function<void()> task;
         uint64_t due = 0;
         uint64_t seq = 0;
@@ -224,6 +237,7 @@ private:
     std::unique_ptr<nubelo::Toolkit> toolkit_;
     CallCounts counters_;
     bool hung_ = false;
+    std::vector<int> quitsTaken_;
 
     // Scheduling; touched only by whoever holds the baton.
     RunState run_ = RunState::Pumping;
@@ -231,6 +245,8 @@ private:
     uint64_t wakeSeq_ = 0;
     std::deque<Message> queue_;
     Handed handed_;
+    int loopDepth_ = 0;             // nested message loops running (0: the host's)
+    std::optional<int> quitMet_;    // a quit that ends the innermost of them
     std::vector<SimPopupWindow*> popups_;  // every popup window it created
     std::vector<TimerOfThread*> threadTimers_;  // the live ThreadTimers
     std::vector<std::shared_ptr<PopupEvents>> released_;  // freed after dispatch
@@ -396,6 +412,13 @@ private:
     void WaitTurn(Thread& t);              // worker: hand back, wait
     void WorkerMain(Thread& t);
     void Pump(Thread& t, const std::function<bool()>& done);
+    // A message loop of the toolkit inside the thread's own: pumps until
+    // done() holds or a quit arrives; returns the quit's exit code, which the
+    // caller posts again once it has finished.
+    std::optional<int> PumpNested(Thread& t, const std::function<bool()>& done);
+    // Whether a message sent to t now would be handled now: t waits in a
+    // message loop and is not hung.
+    bool TakesMessagesNow(const Thread& t) const;
     void Dispatch(Thread& t);
     void SleepOn(Thread& t, uint64_t ms);
     void MaybeYield(Thread& t);            // let same-moment work of others run

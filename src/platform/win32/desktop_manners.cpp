@@ -37,11 +37,16 @@ UserNotificationState FromShell(QUERY_USER_NOTIFICATION_STATE state) {
 }
 
 // A file that can be a sound: it exists, and it is a file on a disk, not a
-// folder, a device or a pipe, whose opening could wait for ever.
+// folder, a device or a pipe, whose opening could wait for ever. Its size is
+// read before anything opens it: a sound has at least its header, while a
+// FIFO that a Unix program made (which Wine shows as a file, and whose
+// opening waits for a writer) and a device read as empty.
 bool IsSoundFile(const wchar_t* path) {
-    const DWORD attributes = ::GetFileAttributesW(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
-        return false;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return false;
+    if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return false;
+    constexpr DWORD kWaveHeaderBytes = 44;
+    if (data.nFileSizeHigh == 0 && data.nFileSizeLow < kWaveHeaderBytes) return false;
     const HANDLE file = ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;

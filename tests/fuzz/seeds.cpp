@@ -1,0 +1,70 @@
+// Writes the starting inputs of the fuzz targets: sound icon files of every
+// kind the reader accepts, and registry numbers with paths, each a file in
+// the folder named for its target.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "icon_bytes.h"
+
+namespace {
+
+using namespace nubelo::icon_bytes;
+
+// A bitmap image whose colours are given by channel masks.
+Bytes Bitfields(int side, int bits) {
+    Bytes b = DibImage(side, side, bits);
+    b[16] = 3;
+    b.resize(b.size() + 12, 0xFF);  // the three masks
+    return b;
+}
+
+// The fuzz input: the byte that picks the size asked for, then the file.
+Bytes Icon(uint8_t sizeByte, const std::vector<Bytes>& images) {
+    Bytes input{sizeByte};
+    const Bytes file = IconFile(images);
+    input.insert(input.end(), file.begin(), file.end());
+    return input;
+}
+
+Bytes Registry(uint64_t number, bool quad, const std::u16string& path) {
+    Bytes b;
+    for (int i = 0; i < 8; ++i) b.push_back(uint8_t(number >> (8 * i)));
+    b.push_back(quad ? 1 : 0);
+    for (char16_t c : path) Put16(b, c);
+    return b;
+}
+
+bool Write(const std::string& folder, int index, const Bytes& bytes) {
+    const std::string path = folder + "/seed-" + std::to_string(index);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: fuzz_seeds ICON-FOLDER REGISTRY-FOLDER\n");
+        return 2;
+    }
+    const std::vector<Bytes> icons = {
+        Icon(6, {DibImage(32, 32, 32)}),
+        Icon(3, {DibImage(16, 16, 1), DibImage(16, 16, 4), DibImage(16, 16, 8)}),
+        Icon(10, {DibImage(48, 48, 24), Bitfields(32, 16), PngImage(64, 64)}),
+        Icon(50, {PngImage(256, 256), Bitfields(8, 32)}),
+    };
+    const std::vector<Bytes> registry = {
+        Registry(0, false, u"C:\\Program Files\\Nubelo"),
+        Registry(0xFFFFFFFF, false, u"\\\\?\\C:\\very\\long\\path"),
+        Registry(0x8000000000000000ull, true, u"\\\\.\\device\\*.ico"),
+        Registry(12345, true, u"C:\\a?b"),
+    };
+    bool ok = true;
+    for (size_t i = 0; i < icons.size(); ++i) ok = Write(argv[1], int(i), icons[i]) && ok;
+    for (size_t i = 0; i < registry.size(); ++i) ok = Write(argv[2], int(i), registry[i]) && ok;
+    return ok ? 0 : 1;
+}
