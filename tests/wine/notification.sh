@@ -14,8 +14,8 @@
 #   long      a long header and body grow the popup, within a quarter of
 #             the screen's height
 #   three     three long captions widen the popup, within the screen
-#   scripts   Hebrew is right-aligned; CJK, Hebrew and symbols are drawn
-#             from fonts that have them, not as boxes
+#   scripts   Hebrew is right-aligned; CJK, Hebrew, symbols and emoji are
+#             drawn from fonts that have them, not as boxes
 #   tooltip   a body cut with an ellipsis shows whole in a tooltip when the
 #             pointer rests on the popup, a cut caption over its button
 #   button    a real click on the second of two buttons: ButtonClicked(2),
@@ -377,7 +377,8 @@ scripts)
     body_area() { convert "$1" -crop "264x16+58+36" +repage "$2"; }
     for pair in $'\u4e00\u4e8c\u4e09\u56db|\u56db\u4e09\u4e8c\u4e00|CJK' \
         $'\u05d0\u05d1\u05d2\u05d3|\u05d3\u05d2\u05d1\u05d0|Hebrew' \
-        $'\u2602\u2605\u265e\u263a|\u263a\u265e\u2605\u2602|symbols'; do
+        $'\u2602\u2605\u265e\u263a|\u263a\u265e\u2605\u2602|symbols' \
+        $'\U0001f600\U0001f431\U0001f680|\U0001f680\U0001f431\U0001f600|emoji'; do
         IFS='|' read -r one other what <<<"$pair"
         shown_face one "$WORK/one.png" --seconds 60 --header "Script" --body "$one"
         shown_face other "$WORK/other.png" --seconds 60 --header "Script" --body "$other"

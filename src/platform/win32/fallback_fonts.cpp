@@ -4,23 +4,16 @@
 #include <iterator>
 
 #include "core/text_lines.h"
+#include "platform/win32/wide_glyphs.h"
 #include "platform/win32/wide_text.h"
 
 namespace nubelo::win32 {
 namespace {
 
 // The Windows fonts first, then those of Debian and other Linux systems.
-struct Face {
-    const wchar_t* name;
-    // Has the symbols and emoji beyond the first plane, which GDI cannot
-    // look up one by one: only these faces count as drawing them.
-    bool symbols;
-};
-constexpr Face kFallbackFaces[] = {
-    {L"Segoe UI", false},        {L"Microsoft YaHei", false}, {L"Yu Gothic", false},
-    {L"Malgun Gothic", false},   {L"Arial Unicode MS", false}, {L"Segoe UI Emoji", true},
-    {L"Segoe UI Symbol", true},  {L"DejaVu Sans", false},     {L"WenQuanYi Micro Hei", false},
-    {L"Symbola", true},
+constexpr const wchar_t* kFallbackFaces[] = {
+    L"Segoe UI",       L"Microsoft YaHei", L"Yu Gothic",   L"Malgun Gothic",       L"Arial Unicode MS",
+    L"Segoe UI Emoji", L"Segoe UI Symbol", L"DejaVu Sans", L"WenQuanYi Micro Hei", L"Symbola",
 };
 
 // Characters that need no glyph of their own: spaces, line ends, controls.
@@ -35,11 +28,7 @@ bool LowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 FallbackFonts::FallbackFonts(int height, bool bold)
     : height_(height), bold_(bold) {
     candidates_.reserve(std::size(kFallbackFaces));
-    for (const Face& face : kFallbackFaces) {
-        Candidate& c = candidates_.emplace_back();
-        c.name = face.name;
-        c.symbols = face.symbols;
-    }
+    for (const wchar_t* name : kFallbackFaces) candidates_.emplace_back().name = name;
 }
 
 HDC FallbackFonts::Dc() {
@@ -47,7 +36,7 @@ HDC FallbackFonts::Dc() {
     return dc_.get();
 }
 
-size_t FallbackFonts::Missing(HFONT font, bool symbols, std::u16string_view text) {
+size_t FallbackFonts::Missing(HFONT font, std::u16string_view text) {
     if (!Dc() || !font) return text.size();
     text = text.substr(0, std::min(text.size(), kMaxLineUnits));
     ScopedSelect selected(dc_.get(), font);
@@ -56,11 +45,19 @@ size_t FallbackFonts::Missing(HFONT font, bool symbols, std::u16string_view text
         ::GetGlyphIndicesW(dc_.get(), WideRun(text), int(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS) ==
             GDI_ERROR)
         return 0;
+    // Characters beyond the first plane are looked up in the font's own map.
+    const WideGlyphs wide(dc_.get());
     size_t missing = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (LowSurrogate(text[i])) continue;  // counted with its first half
-        if (HighSurrogate(text[i])) missing += symbols ? 0 : 1;
-        else if (glyphs[i] == 0xFFFF && !NeedsNoGlyph(text[i])) ++missing;
+    for (const TextPiece& piece : SplitWide(text)) {
+        if (piece.wide) {
+            if (!wide.Glyph(piece.wide)) ++missing;
+            continue;
+        }
+        const size_t at = size_t(piece.text.data() - text.data());
+        for (size_t i = 0; i < piece.text.size(); ++i)
+            if (glyphs[at + i] == 0xFFFF && !NeedsNoGlyph(piece.text[i]) && !LowSurrogate(piece.text[i]) &&
+                !HighSurrogate(piece.text[i]))
+                ++missing;
     }
     return missing;
 }
@@ -86,11 +83,11 @@ HFONT FallbackFonts::For(HFONT face, std::u16string_view text) {
     text = text.substr(0, std::min(text.size(), kMaxLineUnits));  // all that Missing looks at
     if (face == lastFace_ && text == lastText_) return lastFont_;
     HFONT chosen = face;
-    size_t fewest = Missing(face, false, text);
+    size_t fewest = Missing(face, text);
     for (Candidate& c : candidates_) {
         if (fewest == 0) break;
         if (!Present(c)) continue;
-        const size_t missing = Missing(c.font.get(), c.symbols, text);
+        const size_t missing = Missing(c.font.get(), text);
         if (missing < fewest) {
             fewest = missing;
             chosen = c.font.get();

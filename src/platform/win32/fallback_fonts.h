@@ -28,13 +28,12 @@ public:
 private:
     struct Candidate {
         const wchar_t* name = nullptr;
-        bool symbols = false;
         unique_hfont font;
         bool tried = false;  // made, and its face looked up
         bool present = false;
     };
     // How many of the text's characters the font lacks.
-    size_t Missing(HFONT font, bool symbols, std::u16string_view text);
+    size_t Missing(HFONT font, std::u16string_view text);
     bool Present(Candidate& candidate);
     HDC Dc();
 

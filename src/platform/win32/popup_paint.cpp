@@ -76,7 +76,10 @@ void DrawFittedLabel(HDC dc, const RECT& r, const ControlState& label, HFONT fon
     int top = r.top;
     for (const TextLine& l : broken.lines) {
         const std::u16string shown = LineText(label.text, l);
-        ::ExtTextOutW(dc, x, top, options, nullptr, WideRun(shown), UINT(shown.size()), nullptr);
+        // The system orders a right-to-left line's runs itself; a line read
+        // left to right is drawn piece by piece, wide characters by glyph.
+        if (rightToLeft) ::ExtTextOutW(dc, x, top, options, nullptr, WideRun(shown), UINT(shown.size()), nullptr);
+        else measure.DrawLine(x, top, shown);
         top += line;
     }
 }

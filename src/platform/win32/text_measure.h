@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/text_lines.h"
+#include "platform/win32/wide_glyphs.h"
 #include "platform/win32/unique_handle.h"
 
 namespace nubelo::win32 {
@@ -21,9 +22,14 @@ public:
     double LineHeight() const override { return lineHeight_ * unit_; }
     // The line height in pixels: the font's cell, descenders included.
     int LinePixels() const { return lineHeight_; }
+    // Draws one line left to right at x, y (the top), characters beyond the
+    // first plane by their glyphs.
+    void DrawLine(int x, int y, std::u16string_view line) const;
 
 private:
+    int PiecePixels(const TextPiece& piece) const;
     HDC dc_;
+    WideGlyphs wide_;
     double unit_;
     int lineHeight_ = 0;
 };
