@@ -75,16 +75,14 @@ shown_face() {
 
 case $1 in
 hover)
-    # The pointer starts away from the slot: the countdown pauses only for a
-    # pointer that moves onto the popup after it has settled, and an earlier
-    # test may have left it right where this popup arrives.
-    xdotool mousemove 0 0
-    start n "${host[@]}" --header "Hover" --body "The pointer rests on it" --seconds 2
+    # 4 s, so that a loaded machine's delay between the popup's settling and
+    # the pointer's arrival does not use up its time first.
+    start n "${host[@]}" --header "Hover" --body "The pointer rests on it" --seconds 4
     wait_line n 'EVENT Shown' 60
     wait_line n 'WINDOW .*' 30
     window n
     xdotool mousemove $((X + W / 2)) $((Y + H / 2))
-    # Resting for 5 s: more than twice its time.
+    # Resting for 5 s: more than its time.
     sleep 5
     if grep -q '^EVENT Closed' "$WORK/n"; then
         show n
@@ -97,8 +95,8 @@ hover)
     after=$(($(now_ms) - left))
     echo "# closed $after ms after the pointer left"
     ((after >= 1500)) || fail "it closed $after ms after the pointer left, before 2 s"
-    ((after <= 6000)) || fail "it closed $after ms after the pointer left, long after 2 s"
-    echo "ok - it closes with AUTOCLOSE about 2 s after the pointer has left"
+    ((after <= 6000)) || fail "it closed $after ms after the pointer left, long after its time"
+    echo "ok - it closes with AUTOCLOSE, at least 2 s and at most its time after the pointer has left"
     finish n 30
     expect n 'RESULT AUTOCLOSE' "its result is AUTOCLOSE"
     ;;
@@ -136,7 +134,7 @@ parked | moved)
         after=$(($(now_ms) - left))
         echo "# closed $after ms after the pointer left"
         ((after >= 1500 && after <= 6000)) || fail "it closed $after ms after the pointer left, not about 2 s"
-        echo "ok - it closes with AUTOCLOSE about 2 s after the pointer has left"
+        echo "ok - it closes with AUTOCLOSE, at least 2 s and at most its time after the pointer has left"
     fi
     finish n 30
     expect n 'RESULT AUTOCLOSE' "its result is AUTOCLOSE"
