@@ -155,7 +155,15 @@ void Win32PopupWindow::Show() {
 }
 
 void Win32PopupWindow::BringToTop() {
-    if (hwnd_) ::SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | kQuietPos);
+    if (!hwnd_) return;
+    // Already the top of the windows that are not topmost, as a new window
+    // usually is: the window system has nothing to change, and the call
+    // would only cost a round trip to it (under Wine, a good part of a load).
+    const HWND above = ::GetWindow(hwnd_, GW_HWNDPREV);
+    if (!(::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE) & WS_EX_TOPMOST) &&
+        (!above || (::GetWindowLongPtrW(above, GWL_EXSTYLE) & WS_EX_TOPMOST)))
+        return;
+    ::SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | kQuietPos);
 }
 
 void Win32PopupWindow::MakeTopmost() {
