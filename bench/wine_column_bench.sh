@@ -204,10 +204,12 @@ close_column() {
     for log in "$@"; do wait_for "$log" "$close_line" 60; done
 }
 
-# ours MODE N: our popups, settled, measured.
+# ours MODE N: our popups, settled, measured. With more processes than the
+# column holds, the processes beyond its four popups each have a
+# notification waiting for room.
 ours() {
     local mode=$1 n=$2 k event="nubelo-bench-ours-$1-$2"
-    local logs=()
+    local logs=() waiting=()
     row_pids=()
     if [ "$mode" = thread ]; then
         : >"$work/h1"
@@ -216,7 +218,7 @@ ours() {
         pids+=($!) row_pids+=($!)
         logs=("$work/h1")
     else
-        for ((k = 1; k <= n; k++)); do
+        for ((k = 1; k <= n && k <= 4; k++)); do
             : >"$work/h$k"
             "${host[@]}" --time 0 --header "Bench $k" \
                 --measure-event "$event" --measure-seconds "$seconds" >"$work/h$k" 2>&1 &
@@ -224,11 +226,18 @@ ours() {
             logs+=("$work/h$k")
             settle column "$k"  # each one arrives at a column that has settled
         done
+        for ((k = 5; k <= n; k++)); do
+            : >"$work/w$k"
+            "${bench_host[@]}" queued "$event" "$seconds" >"$work/w$k" 2>&1 &
+            pids+=($!) row_pids+=($!)
+            waiting+=("$work/w$k")
+            wait_for "$work/w$k" '^READY' 60
+        done
     fi
-    settle column "$n"
-    measure "$event" "${logs[@]}"
+    settle column "$(( n < 4 ? n : 4 ))"
+    measure "$event" "${logs[@]}" "${waiting[@]}"
+    for k in "${waiting[@]}"; do wait_for "$k" '^DONE' 60; done
     close_line='^CLOSEDBY=' close_column "${logs[@]}"
-    cat "${logs[@]}" | tr -d '\r' | sed -n 's/^CALL [0-9]* MS=//p' >>"$work/calls"
 }
 
 # reference MODE N: the plain rule's re-stacks for the same windows.
