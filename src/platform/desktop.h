@@ -81,6 +81,9 @@ class SharedSection {
 public:
     virtual ~SharedSection() = default;
     virtual size_t Size() const = 0;
+    // Whether the call that opened this view made the section (all zeros
+    // then), rather than finding it made by another process.
+    virtual bool Created() const = 0;
     virtual uint32_t Load32(size_t offset) = 0;
     virtual void Store32(size_t offset, uint32_t value) = 0;
     virtual uint64_t Load64(size_t offset) = 0;
@@ -160,9 +163,9 @@ public:
     virtual SystemColours ReadSystemColours() = 0;
 
     // The section through which the processes of this desktop share their
-    // listing of the popups, mapped size bytes long (all zeros when this
-    // call made it); nullptr where there is none, or where the section that
-    // exists under the name cannot be mapped that long.
+    // listing of the popups, mapped size bytes long; nullptr where there is
+    // none, or where the section that exists under the name cannot be mapped
+    // that long.
     virtual std::unique_ptr<SharedSection> OpenListingSection(size_t size) {
         (void)size;
         return nullptr;

@@ -1,7 +1,6 @@
 #include "stacking/desktop_listing.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace nubelo {
 namespace {
@@ -26,9 +25,9 @@ uint64_t Mix(uint64_t hash, const void* bytes, size_t size) {
     return hash;
 }
 
-uint64_t CheckValue(const ListingHead& head, const std::vector<int64_t>& handles) {
-    uint64_t hash = Mix(0xCBF29CE484222325ull, &head, sizeof head);
-    return Mix(hash, handles.data(), handles.size() * sizeof(int64_t));
+uint64_t CheckValue(const ListingHead& head, const int64_t* handles, uint32_t count) {
+    const uint64_t hash = Mix(0xCBF29CE484222325ull, &head, sizeof head);
+    return Mix(hash, handles, count * sizeof(int64_t));
 }
 
 uint32_t LeaseOwner(uint64_t lease) { return static_cast<uint32_t>(lease >> 32); }
@@ -52,9 +51,11 @@ DesktopListing::~DesktopListing() { Release(); }
 bool DesktopListing::Usable() {
     if (!section_ || processId_ == 0) return false;
     SharedSection& s = *section_;
-    if (s.Load32(kMagicAt) == 0) {
-        // A section this call may have made: give it our header, but only
-        // when nothing at all has been written to it yet.
+    if (s.Created() && s.Load32(kMagicAt) == 0) {
+        // The section this process made: give it our header, unless another
+        // program has written to it meanwhile. A section found made by
+        // another process is never given one: until its maker writes the
+        // header, it shares nothing.
         unsigned char header[kSequenceAt + 4];
         s.Read(0, header, sizeof header);
         if (std::any_of(std::begin(header), std::end(header), [](unsigned char b) { return b != 0; }))
@@ -81,25 +82,26 @@ bool DesktopListing::Take(uint64_t nowMs, std::vector<WindowHandle>& handles) {
     if (head.count > kCapacity) return false;
     uint64_t check = 0;
     s.Read(kCheckAt, &check, sizeof check);
-    std::vector<int64_t> raw(head.count);
-    s.Read(kHandlesAt, raw.data(), raw.size() * sizeof(int64_t));
+    int64_t raw[kCapacity];
+    s.Read(kHandlesAt, raw, head.count * sizeof(int64_t));
     if (s.Load32(kSequenceAt) != before) return false;  // torn
 
-    if (check != CheckValue(head, raw) || head.publisher == processId_ || head.madeMs > nowMs ||
+    if (check != CheckValue(head, raw, head.count) || head.publisher == processId_ || head.madeMs > nowMs ||
         nowMs - head.madeMs >= kFreshMs)
         return false;
-    std::vector<WindowHandle> listed;
-    for (const int64_t h : raw) {
-        if (h == 0 || h < INT32_MIN || h > INT32_MAX) return false;
-        listed.push_back(static_cast<WindowHandle>(h));
+    for (uint32_t i = 0; i < head.count; ++i) {
+        if (raw[i] == 0 || raw[i] < INT32_MIN || raw[i] > INT32_MAX) return false;
+        for (uint32_t j = 0; j < i; ++j)
+            if (raw[j] == raw[i]) return false;  // a walk meets each window once
     }
-    std::vector<WindowHandle> sorted = listed;
-    std::sort(sorted.begin(), sorted.end());
-    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return false;  // a walk meets each once
-    handles = std::move(listed);
-    const uint64_t taken = s.Load64(kTakenAt);
-    s.CompareExchange64(kTakenAt, taken, taken + 1);  // a count to watch: a lost increment costs nothing
+    handles.assign(raw, raw + head.count);
     return true;
+}
+
+void DesktopListing::NoteTaken() {
+    if (!Usable()) return;
+    const uint64_t taken = section_->Load64(kTakenAt);
+    section_->CompareExchange64(kTakenAt, taken, taken + 1);  // a count to watch: a lost one costs nothing
 }
 
 bool DesktopListing::Publish(uint64_t nowMs, const std::vector<WindowHandle>& handles) {
@@ -113,20 +115,18 @@ bool DesktopListing::Publish(uint64_t nowMs, const std::vector<WindowHandle>& ha
     ListingHead head;
     head.madeMs = nowMs;
     head.publisher = processId_;
-    std::vector<int64_t> raw;
-    if (handles.size() <= kCapacity) {
-        head.count = static_cast<uint32_t>(handles.size());
-        raw.assign(handles.begin(), handles.end());
-    } else {
-        head.count = kTooMany;
-    }
-    const uint64_t check = CheckValue(head, raw);
+    int64_t raw[kCapacity];
+    const bool fits = handles.size() <= kCapacity;
+    head.count = fits ? static_cast<uint32_t>(handles.size()) : kTooMany;
+    const uint32_t count = fits ? head.count : 0;
+    for (uint32_t i = 0; i < count; ++i) raw[i] = handles[i];
+    const uint64_t check = CheckValue(head, raw, count);
     // A writer that died mid-write left the sequence odd: go on from there.
     const uint32_t writing = s.Load32(kSequenceAt) | 1;
     s.Store32(kSequenceAt, writing);
     s.Write(kListingAt, &head, sizeof head);
     s.Write(kCheckAt, &check, sizeof check);
-    s.Write(kHandlesAt, raw.data(), raw.size() * sizeof(int64_t));
+    s.Write(kHandlesAt, raw, count * sizeof(int64_t));
     s.Store32(kSequenceAt, writing + 1);
     return true;
 }

@@ -8,7 +8,7 @@
 //    0 magic            4 version          8 size in bytes    12 capacity
 //   16 lease: the lister's process id (high half) and the low 32 bits of the
 //      monotonic millisecond count at which its lease runs out (low half)
-//   24 listings that other processes took from the section, a count for
+//   24 how many times a process listed by reading the section, a count for
 //      whoever watches
 //   32 sequence, odd while the listing is being written   36 reserved, 0
 //   40 when the listing was made (monotonic ms)
@@ -27,12 +27,12 @@
 // after.
 //
 // Trust. Another program can make a section under the same name, of any size
-// and content, or write into ours. A reader therefore checks the header, the
-// sequence, the check value, the count, the age and every handle, and takes
-// from a listing that passes nothing but which windows to read: the caller
-// reads each of them as a walk does. A section whose header is not this
-// build's own is never written. Whatever fails costs the reader a listing of
-// its own, never more.
+// and content, or write into ours. Only the process that made the section
+// gives it its header, and a section whose header is not this build's own is
+// never written. A reader checks the header, the sequence, the check value,
+// the count, the age and every handle, and takes from a listing that passes
+// nothing but which windows to read: the caller reads each of them as a walk
+// does. Whatever fails costs the reader a listing of its own, never more.
 #pragma once
 
 #include <cstddef>
@@ -85,6 +85,9 @@ public:
     // empty, otherwise, and always while this process holds the lease: the
     // lister lists.
     bool Take(uint64_t nowMs, std::vector<WindowHandle>& handles);
+    // Counts a listing taken that served instead of one of this process's
+    // own, for whoever watches the section.
+    void NoteTaken();
     // Publishes the handles of a listing this process made at nowMs, when it
     // holds the lease or can take it (no lease, or one that has run out or
     // makes no sense); the lease then lasts kLeaseMs from nowMs. False when

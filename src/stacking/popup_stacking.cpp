@@ -252,6 +252,7 @@ bool PopupStacking::TakeDesktopListing(uint64_t now) {
     lists_.BeginListing();
     for (const WindowInfo& record : read.Listed()) lists_.Add(record);
     lists_.EndListing();
+    BestEffort([&] { shared->NoteTakenFromDesktop(desktop_); });
     return true;
 }
 

@@ -54,6 +54,10 @@ public:
         const Held held(*lock_);
         return DesktopOf(desktop).Take(nowMs, handles);
     }
+    void NoteTakenFromDesktop(Desktop& desktop) {
+        const Held held(*lock_);
+        DesktopOf(desktop).NoteTaken();
+    }
     void PublishToDesktop(Desktop& desktop, uint64_t nowMs, const std::vector<WindowHandle>& handles) {
         const Held held(*lock_);
         DesktopOf(desktop).Publish(nowMs, handles);

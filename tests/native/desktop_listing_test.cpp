@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "column_support.h"
@@ -21,8 +22,10 @@ constexpr size_t kSize = DesktopListing::kSize;
 // One section and the processes that map it, each with its own view.
 struct Desk {
     std::shared_ptr<Bytes> bytes = std::make_shared<Bytes>(kSize);
+    bool made = false;  // the first process to map the section made it
     DesktopListing Process(uint32_t id, size_t mapped = kSize) {
-        return DesktopListing(std::make_unique<sim::MemorySection>(bytes, mapped), id);
+        const bool created = !std::exchange(made, true);
+        return DesktopListing(std::make_unique<sim::MemorySection>(bytes, mapped, created), id);
     }
     DesktopListingState State() {
         sim::MemorySection view(bytes, kSize);
@@ -38,7 +41,9 @@ struct Desk {
 
 std::vector<WindowHandle> Taken(DesktopListing& reader, uint64_t nowMs) {
     std::vector<WindowHandle> handles{-1};
-    if (!reader.Take(nowMs, handles)) EXPECT_TRUE(handles.empty()) << "a refused listing hands out nothing";
+    if (!reader.Take(nowMs, handles)) {
+        EXPECT_TRUE(handles.empty()) << "a refused listing hands out nothing";
+    }
     return handles;
 }
 
@@ -56,7 +61,9 @@ TEST(DesktopListing, OthersReadTheListersListingWhileItIsFresh) {
     EXPECT_EQ(state.publisher, 11u);
     EXPECT_EQ(state.leaseOwner, 11u);
     EXPECT_EQ(state.count, 3u);
-    EXPECT_EQ(state.taken, 2u) << "each listing taken is counted for whoever watches";
+    EXPECT_EQ(state.taken, 0u) << "counted only once it has served";
+    b.NoteTaken();
+    EXPECT_EQ(desk.State().taken, 1u);
     EXPECT_EQ(state.sequence % 2, 0u);
 }
 
@@ -82,6 +89,7 @@ TEST(DesktopListing, OneListerAtATimeAndAnotherTakesOverWhenItsLeaseRunsOut) {
 TEST(DesktopListing, AListerThatLetsGoHandsTheWorkOnAtOnce) {
     Desk desk;
     DesktopListing b = desk.Process(22);
+    EXPECT_TRUE(Taken(b, 0).empty()) << "b made the section: nothing is listed yet";
     {
         DesktopListing a = desk.Process(11);
         ASSERT_TRUE(a.Publish(0, kColumn));
@@ -189,7 +197,9 @@ TEST(DesktopListing, AHostileSectionIsNeverTrustedNorWrittenWhenItIsNotOurs) {
         EXPECT_TRUE(Taken(b, 120).empty());
         EXPECT_FALSE(b.Publish(1000, kColumn) && c.foreign);
         b.Release();
-        if (c.foreign) EXPECT_EQ(*desk.bytes, before) << "a section that is not ours is left alone";
+        if (c.foreign) {
+            EXPECT_EQ(*desk.bytes, before) << "a section that is not ours is left alone";
+        }
     }
 }
 
@@ -213,6 +223,15 @@ TEST(DesktopListing, ALeaseThatMakesNoSenseIsNoLease) {
     desk.SetWord(16, 1000000);
     EXPECT_TRUE(b.Publish(100, kColumn));
     EXPECT_EQ(desk.State().leaseOwner, 22u);
+}
+
+TEST(DesktopListing, OnlyTheProcessThatMadeTheSectionGivesItItsHeader) {
+    Desk desk;
+    DesktopListing maker = desk.Process(11), finder = desk.Process(22);
+    EXPECT_FALSE(finder.Publish(0, kColumn)) << "found all zeros: it may be another program's";
+    EXPECT_EQ(*desk.bytes, Bytes(kSize));
+    ASSERT_TRUE(maker.Publish(10, kColumn));
+    EXPECT_EQ(Taken(finder, 20), kColumn) << "shared once its maker has written it";
 }
 
 TEST(DesktopListing, ASectionTooShortOrMissingSharesNothing) {
@@ -282,7 +301,7 @@ TEST(DesktopColumn, OneProcessListsEachPeriodAndTheOthersReadIt) {
     ASSERT_TRUE(IsSettledColumn(world));
     const uint64_t taken = SectionOf(world).taken, moves = Moves(hosts);
     EXPECT_TRUE(OneListsTheOthersRead(ListingsOver(world, hosts, 2000)));
-    EXPECT_GE(SectionOf(world).taken - taken, 38u) << "two readers, twenty periods";
+    EXPECT_GE(SectionOf(world).taken - taken, 38u) << "two readers, twenty periods, each served by the section";
     EXPECT_EQ(Moves(hosts), moves) << "nothing in a settled column is moved";
     EXPECT_TRUE(IsSettledColumn(world));
     EXPECT_TRUE(world.Errors().empty());
@@ -370,6 +389,7 @@ TEST(DesktopColumn, ASectionOfAnotherProgramIsIgnoredAndEveryProcessLists) {
         {"random bytes", RandomBytes()},
         {"too short", Bytes(kSize / 2)},
         {"a later version", LaterVersion()},
+        {"all zeros, made by another program", Bytes(kSize)},
         {"a count but no header", [] {
              Bytes b(kSize);
              b[24] = 1;
@@ -399,7 +419,7 @@ TEST(DesktopColumn, AListingThatNamesAnotherWindowMovesNothing) {
     const WindowHandle plain = world.AddWindow(*hosts[0], u"Notes", "Plain", plainRect);
     std::vector<WindowHandle> forged{plain};
     for (const Live& p : LivePopups(world)) forged.push_back(p.handle);
-    Desk hostile{world.ListingSection()};
+    Desk hostile{world.ListingSection(), true};
     DesktopListing forger = hostile.Process(999);
     for (int step = 0; step < 40; ++step) {
         hostile.SetWord(16, 0);

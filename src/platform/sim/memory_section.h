@@ -18,11 +18,13 @@ namespace nubelo::sim {
 class MemorySection final : public SharedSection {
 public:
     // bytes are shared with whoever else holds them; the view covers the
-    // first size of them (no more than they are).
-    MemorySection(std::shared_ptr<std::vector<unsigned char>> bytes, size_t size)
-        : bytes_(std::move(bytes)), size_(std::min(size, bytes_->size())) {}
+    // first size of them (no more than they are). created: this view's
+    // opening made them.
+    MemorySection(std::shared_ptr<std::vector<unsigned char>> bytes, size_t size, bool created = false)
+        : bytes_(std::move(bytes)), size_(std::min(size, bytes_->size())), created_(created) {}
 
     size_t Size() const override { return size_; }
+    bool Created() const override { return created_; }
     uint32_t Load32(size_t offset) override { return Get<uint32_t>(offset); }
     void Store32(size_t offset, uint32_t value) override { Put(offset, value); }
     uint64_t Load64(size_t offset) override { return Get<uint64_t>(offset); }
@@ -53,6 +55,7 @@ private:
 
     std::shared_ptr<std::vector<unsigned char>> bytes_;
     size_t size_;
+    bool created_;
 };
 
 }  // namespace nubelo::sim
