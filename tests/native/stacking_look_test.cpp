@@ -249,6 +249,13 @@ const ScriptedWorld kWorlds[] = {
 
 class LookAgainstWalk : public ::testing::TestWithParam<ScriptedWorld> {};
 
+std::string WorldName(const ::testing::TestParamInfo<ScriptedWorld>& info) {
+    std::string name;
+    for (const char* c = info.param.name; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    return name;
+}
+
 TEST_P(LookAgainstWalk, FindsTheSameColumnAtEveryPeriod) {
     const ScriptedWorld& w = GetParam();
     const Outcome walked = RunWorld(w, false);
@@ -266,12 +273,7 @@ TEST_P(LookAgainstWalk, FindsTheSameColumnAtEveryPeriod) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ScriptedWorlds, LookAgainstWalk, ::testing::ValuesIn(kWorlds),
-                         [](const ::testing::TestParamInfo<ScriptedWorld>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                             return name;
-                         });
+                         WorldName);
 
 // Longer than kRecentWindowMs, so that the windows of the start grow old and
 // are read a slice per period. Each late tag may part the desktops for as
@@ -334,12 +336,7 @@ const ScriptedWorld kLongWorlds[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(LongWorlds, LookAgainstWalk, ::testing::ValuesIn(kLongWorlds),
-                         [](const ::testing::TestParamInfo<ScriptedWorld>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                             return name;
-                         });
+                         WorldName);
 
 // The schedule of one handle's reads, as a table: at every look while young,
 // then on the recent and the old schedule, and never a gap longer than the
