@@ -180,9 +180,9 @@ void PopupStacking::ReOrderWindowPosition(bool fromTimer) {
         return;
     }
 
-    // The periodic re-stack takes another thread's listing of moments ago, or
-    // a cheap look where it can vouch for what it finds; a closing popup's
-    // re-stack walks, as does any look that cannot.
+    // The periodic re-stack takes another thread's or another process's
+    // listing of moments ago, or a cheap look where it can vouch for what it
+    // finds; a closing popup's re-stack walks, as does any look that cannot.
     const uint64_t walkedAt = desktop_.MonotonicMs();
     uint64_t listedAt = walkedAt;
     if (!fromTimer) {
