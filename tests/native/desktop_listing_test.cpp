@@ -319,6 +319,28 @@ TEST(DesktopColumn, ANewPopupOfAReaderJoinsTheColumn) {
     EXPECT_TRUE(OneListsTheOthersRead(ListingsOver(world, hosts, 2000)));
 }
 
+TEST(DesktopColumn, AListerWhosePopupCloses_HandsTheWorkOnBeforeItsLeaseRunsOut) {
+    sim::World world;
+    const std::vector<sim::Thread*> hosts = ShowOneEach(world, 2);
+    const uint32_t lister = SectionOf(world).leaseOwner;
+    sim::Thread& leaving = *hosts[hosts[0]->process().Id() == static_cast<int>(lister) ? 0 : 1];
+    sim::Thread& staying = *hosts[&leaving == hosts[0] ? 1 : 0];
+    const uint32_t next = static_cast<uint32_t>(staying.process().Id());
+    world.PostClose(leaving.Popups().at(0)->HandleValue());
+    const uint64_t closedAt = world.Now();
+    ASSERT_TRUE(world.RunUntil(
+        [&] {
+            const DesktopListingState s = SectionOf(world);
+            return s.leaseOwner == next && s.publisher == next;
+        },
+        DesktopListing::kLeaseMs - 100))
+        << "the leaving process gave up the lease when its popup closed";
+    EXPECT_LE(world.Now() - closedAt, 300u);
+    world.Advance(300);
+    EXPECT_TRUE(IsSettledColumn(world));
+    EXPECT_EQ(LivePopups(world).size(), 1u);
+}
+
 struct Stop {
     const char* what;
     bool kill;  // else the lister's thread hangs for a while
