@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,10 @@ public:
     // Until one is set, or once it has gone, the popup walks with a sink of its
     // own that forwards to EnumWindow.
     void SetSink(std::weak_ptr<IEnumWindowsSink> sink);
+
+    // How the make-room finish starts the periodic re-stack. Unset, it starts
+    // the window's own tmrMove, as designed.
+    void SetRestackStart(std::function<void()> start) { restackStart_ = std::move(start); }
 
     // The sink's EnumWindow: collects a tagged window into the thread's lists.
     // Never sets bStop.
@@ -87,6 +92,9 @@ private:
     bool SharesPeriodicListing();
     bool TakeProcessListing(uint64_t now, uint64_t& listedAt);
     void PublishListing(uint64_t listedAt);
+    void ListForPeriod(uint64_t now);
+    bool TakeDesktopListing(uint64_t now);
+    void PublishDesktopListing(uint64_t listedAt);
     void StackColumn();
     void CloseIfCrowdedOut();
     void MakeRoomStep();
@@ -107,6 +115,7 @@ private:
     PopupWindow& window_;
     std::weak_ptr<IEnumWindowsSink> sink_;
     std::shared_ptr<IEnumWindowsSink> ownSink_;
+    std::function<void()> restackStart_;
     // Windows that the pause set aside (sorted), for the load's walk alone.
     std::vector<WindowHandle> setAside_;
     bool skipSetAside_ = false;

@@ -11,59 +11,11 @@
 
 #include "popup/show_popup.h"
 #include "stacking/roster.h"
+#include "column_support.h"
 #include "stacking_support.h"
 
 namespace nubelo {
 namespace {
-
-struct Live {
-    std::u16string title;
-    WindowHandle handle;
-    PixelRect rect;
-};
-
-// The shown popups in roster order, oldest first.
-std::vector<Live> LivePopups(const sim::World& world) {
-    std::vector<Live> live;
-    for (sim::SimPopupWindow* p : world.Popups()) {
-        auto view = world.Window(p->HandleValue());
-        if (!view || !CarriesTag(view->title)) continue;
-        live.push_back({view->title, view->handle, view->rect});
-    }
-    std::sort(live.begin(), live.end(), [](const Live& a, const Live& b) {
-        return a.title + u'\0' + HandleText(a.handle) < b.title + u'\0' + HandleText(b.handle);
-    });
-    return live;
-}
-
-// The column as every popup must compute it: from the bottom of the work
-// area, oldest lowest, each on the one before, right edges on its width.
-::testing::AssertionResult IsSettledColumn(const sim::World& world) {
-    const PixelRect area = world.WorkArea();
-    const int right = area.right - area.left, bottom = area.bottom - area.top;
-    int y = bottom;
-    std::ostringstream wrong;
-    for (const Live& p : LivePopups(world)) {
-        const int height = p.rect.bottom - p.rect.top, width = p.rect.right - p.rect.left;
-        const PixelRect slot{right - width, y - height, right, y};
-        if (p.rect != slot) {
-            wrong << "popup " << p.handle << " at (" << p.rect.left << "," << p.rect.top << ")-(" << p.rect.right
-                  << "," << p.rect.bottom << "), its slot is (" << slot.left << "," << slot.top << ")-("
-                  << slot.right << "," << slot.bottom << "); ";
-        }
-        y -= height;
-    }
-    if (wrong.str().empty()) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << wrong.str();
-}
-
-void Show(sim::Thread& t, int seconds, int heightTwips = 0) {
-    t.Post([&t, seconds, heightTwips] {
-        StateOf(t)->request.DisplayTimeSeconds = seconds;
-        StateOf(t)->request.PopupHeight = heightTwips;
-        ShowPopup(t.Desktop(), t.Toolkit(), StateOf(t), nullptr);
-    });
-}
 
 TEST(Column, ThreeProcessesArrivingAndClosingKeepOneColumn) {
     sim::World world;
@@ -248,6 +200,53 @@ TEST(Column, SettledColumnCostsOneListingPerThreadPerPeriodAndNoMoves) {
               before.movesChanged + before.movesUnchanged)
         << "nothing in a settled column is moved";
     EXPECT_TRUE(IsSettledColumn(world));
+}
+
+// Four popups of one thread wake it once a period between them, on one timer
+// of the thread, and keep the column as they did on a timer each: a popup
+// pushed out of its slot is back within a period, and the timer ends with the
+// last of them.
+TEST(Column, PopupsOfOneThreadTickOnOneTimer) {
+    sim::World world;
+    sim::Thread& a = world.AddThread();
+    for (int k = 0; k < 4; ++k) {
+        Show(a, k == 3 ? 4 : 0);
+        world.Advance(600);
+    }
+    world.Advance(500);
+    ASSERT_TRUE(IsSettledColumn(world));
+    EXPECT_EQ(a.ThreadTimers(), 1u) << "one timer for the thread's four popups";
+    auto windowTicks = [&] {
+        uint64_t ticks = 0;
+        for (sim::SimPopupWindow* p : a.Popups())
+            for (TimerId t : {TimerId::Move, TimerId::Display, TimerId::MoveDown, TimerId::LabelBlink})
+                ticks += p->TimerOf(t).ticks;
+        return ticks;
+    };
+    const uint64_t ticksBefore = windowTicks();
+    const uint64_t listingsBefore = a.Counters().Listings();
+    world.Advance(1000);
+    EXPECT_EQ(windowTicks(), ticksBefore) << "no periodic timer of a popup's own ticks in a settled column";
+    EXPECT_GE(a.Counters().Listings() - listingsBefore, 9u);
+    EXPECT_LE(a.Counters().Listings() - listingsBefore, 11u);
+
+    const std::vector<Live> live = LivePopups(world);
+    ASSERT_EQ(live.size(), 4u);
+    for (size_t k : {size_t(0), size_t(2)}) {
+        const PixelRect r = live[k].rect;
+        world.SetWindowRect(live[k].handle, {r.left - 100, r.top - 50, r.right - 100, r.bottom - 50});
+        EXPECT_FALSE(IsSettledColumn(world));
+        world.Advance(100);
+        EXPECT_TRUE(IsSettledColumn(world)) << "popup " << k << " is back in its slot within a period";
+    }
+    ASSERT_TRUE(world.RunUntil([&] { return LivePopups(world).size() == 3; }, 5000)) << "the timed one closes";
+    world.Advance(100);
+    EXPECT_TRUE(IsSettledColumn(world));
+    for (sim::SimPopupWindow* p : a.Popups()) world.PostClose(p->HandleValue());
+    world.Advance(100);
+    EXPECT_TRUE(a.Popups().empty());
+    EXPECT_EQ(a.ThreadTimers(), 0u) << "the timer ends with the last popup";
+    EXPECT_TRUE(world.Errors().empty());
 }
 
 TEST(Column, ThreadsOfOneProcessShareOneListingPerPeriod) {
