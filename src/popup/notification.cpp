@@ -7,6 +7,7 @@
 #include "popup/frm_popup.h"
 #include "popup/manners.h"
 #include "popup/notification_queue.h"
+#include "popup/outcome_journal.h"
 #include "popup/popup_client.h"
 
 namespace nubelo {
@@ -22,6 +23,9 @@ std::u16string_view StateText(NotificationState state) {
 }
 
 namespace {
+
+// The tag its journal entry carries.
+std::u16string JournalTag(const NotificationSettings&) { return {}; }
 
 // One notification: its own request for its popup, its own result, and its
 // listener. Its popup reads it as the source and reports to it as the
@@ -166,7 +170,12 @@ public:
     }
     void TimeUp() override { Chosen(kAutoClose); }
     // Nothing of its own asked for the close: it came from outside.
-    void Closing() override { result_ = chosen_.empty() ? std::u16string(kEvicted) : chosen_; }
+    // The journal hears of it before the window goes, so a process that sees
+    // the window gone finds the entry.
+    void Closing() override {
+        result_ = chosen_.empty() ? std::u16string(kEvicted) : chosen_;
+        Record();
+    }
     void SlidIn() override {
         if (auto l = listener_) l->OnShown();
     }
@@ -222,10 +231,12 @@ private:
         if (!window) return ShowError::WindowNotCreated;
         popup_ = popup;
         state_now_ = NotificationState::Shown;
+        shown_ = NoteShown(desktop_);
         if (!toolkit_.Show(*window, false)) {
             if (state_now_ == NotificationState::Shown) {
                 state_now_ = NotificationState::New;
                 popup_.reset();
+                shown_.reset();
             }
             return ShowError::WindowNotShown;
         }
@@ -239,10 +250,18 @@ private:
     void End() {
         if (state_now_ == NotificationState::Closed) return;
         auto keep = shared_from_this();
+        Record();
         state_now_ = NotificationState::Closed;
         std::shared_ptr<NotificationListener> listener = std::move(listener_);
         listener_.reset();
         if (listener) BestEffort([&] { listener->OnClosed(result_); });
+    }
+
+    // Its entry in the journal of outcomes, once.
+    void Record() {
+        if (recorded_) return;
+        recorded_ = true;
+        RecordOutcome(desktop_, {JournalTag(settings_), settings_.Header, settings_.Body, result_, shown_});
     }
 
     Desktop& desktop_;
@@ -256,6 +275,8 @@ private:
     std::u16string result_;
     std::weak_ptr<frmPopup> popup_;
     std::shared_ptr<NotificationListener> listener_;
+    std::optional<ShownMoment> shown_;
+    bool recorded_ = false;
 };
 
 }  // namespace

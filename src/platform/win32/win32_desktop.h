@@ -42,6 +42,11 @@ public:
     UserNotificationState QueryUserNotificationState() override;
     void PlaySoundAsync(const SoundRequest& sound) override;
     SystemColours ReadSystemColours() override;
+
+    // desktop_journal.cpp
+    int64_t UtcNowMs() override;
+    std::optional<uint32_t> LastInputTick() override;
+    std::unique_ptr<JournalFiles> OpenJournal() override;
 };
 
 }  // namespace nubelo::win32
