@@ -245,15 +245,16 @@ char16_t FoldCase(char16_t c) {
     return c;
 }
 
-// Waits for the lock as a writer may: at most kJournalLockWaitMs, and not at
-// all when there is none to take.
-JournalFiles::Lock TakeLock(JournalFiles& files) {
+// Waits for the lock at most waitMs, and not at all when there is none to
+// take.
+JournalFiles::Lock TakeLock(JournalFiles& files, uint64_t waitMs) {
     const uint64_t start = files.MonotonicMs();
     for (;;) {
         const JournalFiles::Lock lock = files.TryLock();
         if (lock != JournalFiles::Lock::Held) return lock;
-        if (files.MonotonicMs() - start >= kJournalLockWaitMs) return lock;
-        files.Sleep(kLockPollMs);
+        const uint64_t waited = files.MonotonicMs() - start;
+        if (waited >= waitMs) return lock;
+        files.Sleep(int(std::min<uint64_t>(kLockPollMs, waitMs - waited)));
     }
 }
 
@@ -357,8 +358,8 @@ const JournalEntry* LatestWithTag(const std::vector<JournalEntry>& newestFirst, 
     return nullptr;
 }
 
-JournalWrite AppendToJournal(JournalFiles& files, const JournalEntry& entry) {
-    const JournalFiles::Lock lock = TakeLock(files);
+JournalWrite AppendToJournal(JournalFiles& files, const JournalEntry& entry, uint64_t lockWaitMs) {
+    const JournalFiles::Lock lock = TakeLock(files, lockWaitMs);
     if (lock == JournalFiles::Lock::Held) return JournalWrite::LockTimedOut;
     if (lock == JournalFiles::Lock::Unavailable) return JournalWrite::Failed;
     const JournalWrite written = AppendLocked(files, entry);
@@ -368,7 +369,7 @@ JournalWrite AppendToJournal(JournalFiles& files, const JournalEntry& entry) {
 
 JournalRead ReadJournal(JournalFiles& files, std::vector<JournalEntry>& newestFirst) {
     newestFirst.clear();
-    const bool locked = TakeLock(files) == JournalFiles::Lock::Taken;
+    const bool locked = TakeLock(files, kJournalLockWaitMs) == JournalFiles::Lock::Taken;
     std::vector<DecodedEntry> entries;
     bool any = false, failed = false;
     for (int generation = 1; generation >= 0; --generation) {

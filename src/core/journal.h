@@ -110,8 +110,10 @@ public:
 
 enum class JournalWrite { Written, LockTimedOut, Failed };
 // Appends the entry under the lock, starting a new generation when the
-// current one is full. Waits at most kJournalLockWaitMs for the lock.
-JournalWrite AppendToJournal(JournalFiles& files, const JournalEntry& entry);
+// current one is full. Waits at most lockWaitMs for the lock: a writer that
+// would rather not wait long now may try again later with the rest.
+JournalWrite AppendToJournal(JournalFiles& files, const JournalEntry& entry,
+                             uint64_t lockWaitMs = kJournalLockWaitMs);
 
 enum class JournalRead { None, Read, Unreadable };
 // Every entry of both generations, newest first. None: there is no

@@ -171,10 +171,10 @@ public:
     void TimeUp() override { Chosen(kAutoClose); }
     // Nothing of its own asked for the close: it came from outside.
     // The journal hears of it before the window goes, so a process that sees
-    // the window gone finds the entry.
+    // the window gone finds the entry (unless another writer holds the lock).
     void Closing() override {
         result_ = chosen_.empty() ? std::u16string(kEvicted) : chosen_;
-        Record();
+        Record(kJournalWaitWhileShownMs);
     }
     void SlidIn() override {
         if (auto l = listener_) l->OnShown();
@@ -250,18 +250,26 @@ private:
     void End() {
         if (state_now_ == NotificationState::Closed) return;
         auto keep = shared_from_this();
-        Record();
+        Record(kJournalLockWaitMs - kJournalWaitWhileShownMs);
         state_now_ = NotificationState::Closed;
         std::shared_ptr<NotificationListener> listener = std::move(listener_);
         listener_.reset();
         if (listener) BestEffort([&] { listener->OnClosed(result_); });
     }
 
-    // Its entry in the journal of outcomes, once.
-    void Record() {
+    // Its entry in the journal of outcomes, once: tried as its window
+    // closes, and, when the lock was busy then, once more after it has gone.
+    void Record(uint64_t lockWaitMs) {
         if (recorded_) return;
+        BestEffort([&] {
+            if (!entry_) entry_ = OutcomeEntry(desktop_, {JournalTag(settings_), settings_.Header, settings_.Body,
+                                                          result_, shown_});
+        });
+        if (entry_ && RecordOutcome(desktop_, *entry_, lockWaitMs) == JournalWrite::LockTimedOut &&
+            lockWaitMs < kJournalLockWaitMs)
+            return;
         recorded_ = true;
-        RecordOutcome(desktop_, {JournalTag(settings_), settings_.Header, settings_.Body, result_, shown_});
+        entry_.reset();
     }
 
     Desktop& desktop_;
@@ -276,6 +284,7 @@ private:
     std::weak_ptr<frmPopup> popup_;
     std::shared_ptr<NotificationListener> listener_;
     std::optional<ShownMoment> shown_;
+    std::optional<JournalEntry> entry_;  // made at the close, until written
     bool recorded_ = false;
 };
 

@@ -34,11 +34,13 @@ JournalEntry OutcomeEntry(Desktop& desktop, const ClosedNotification& closed) {
     return entry;
 }
 
-void RecordOutcome(Desktop& desktop, const ClosedNotification& closed) noexcept {
+JournalWrite RecordOutcome(Desktop& desktop, const JournalEntry& entry, uint64_t lockWaitMs) noexcept {
+    JournalWrite written = JournalWrite::Failed;
     BestEffort([&] {
-        const JournalEntry entry = OutcomeEntry(desktop, closed);
-        if (std::unique_ptr<JournalFiles> files = desktop.OpenJournal()) AppendToJournal(*files, entry);
+        if (std::unique_ptr<JournalFiles> files = desktop.OpenJournal())
+            written = AppendToJournal(*files, entry, lockWaitMs);
     });
+    return written;
 }
 
 }  // namespace nubelo

@@ -1,7 +1,7 @@
 // A notification's outcome as the journal keeps it: what it said, when it
 // showed and closed, how it closed, and whether the user was there to see
-// it. Written once, when it closes; a journal that cannot be written costs
-// the entry and nothing else.
+// it. Written once, when it closes, before its window goes; a journal that
+// cannot be written costs the entry and nothing else.
 #pragma once
 
 #include <cstdint>
@@ -27,12 +27,18 @@ struct ClosedNotification {
     std::optional<ShownMoment> shown;  // none: it never showed
 };
 
-// Seen: the user clicked it (its result says so) or gave any keyboard or
-// pointer input while it stood.
+// The entry, made when it closes. Seen: the user clicked it (its result
+// says so) or gave any keyboard or pointer input while it stood.
 JournalEntry OutcomeEntry(Desktop& desktop, const ClosedNotification& closed);
 
-// Appends the entry to the user's journal; never throws, waits for the
-// journal's lock at most 2 s.
-void RecordOutcome(Desktop& desktop, const ClosedNotification& closed) noexcept;
+// How long a closing notification waits for the journal's lock while its
+// window still stands, and how long in all: a notification whose entry
+// could not be written at once tries again once its window has gone, so a
+// writer that hangs on the lock never holds a popup on the screen.
+inline constexpr uint64_t kJournalWaitWhileShownMs = 50;
+
+// Appends the entry to the user's journal, waiting for its lock at most
+// lockWaitMs; never throws. A journal that cannot be written is Failed.
+JournalWrite RecordOutcome(Desktop& desktop, const JournalEntry& entry, uint64_t lockWaitMs) noexcept;
 
 }  // namespace nubelo

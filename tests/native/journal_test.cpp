@@ -428,5 +428,38 @@ TEST_F(NotificationJournal, AJournalThatCannotBeWrittenChangesNothingElse) {
     for (uint64_t after : closedAfter) EXPECT_EQ(after, closedAfter[0]) << "the journal never delays a close";
 }
 
+// A writer that hangs on the lock never keeps a popup on the screen: its
+// window goes at once, and its host hears Closed when the entry is written
+// or, at the latest, 2 s after the close, without it.
+TEST_F(NotificationJournal, ALockThatIsBusyAtTheCloseHoldsUpNoWindow) {
+    struct Case {
+        const char* name;
+        uint64_t releasedAfterCloseMs;  // 0: never
+        size_t entries;
+    } cases[] = {{"held for good", 0, 0}, {"let go 300 ms after the close", 300, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.Journal() = sim::SimJournal{};
+        auto n = Make(0);
+        ASSERT_TRUE(Show(n));
+        world.Advance(500);
+        world.Journal().heldOutside = true;
+        world.PostClick(Newest()->HandleValue(), Control::Ok);
+        ASSERT_TRUE(world.RunUntil([&] { return host.Popups().empty(); }, 1000));
+        const uint64_t gone = world.Now();
+        if (c.releasedAfterCloseMs) {
+            world.Advance(c.releasedAfterCloseMs);
+            world.Journal().heldOutside = false;
+        }
+        ASSERT_TRUE(world.RunUntil([&] { return n->State() == NotificationState::Closed; }, 5000));
+        const uint64_t closed = world.Now() - gone;
+        world.Journal().heldOutside = false;
+        EXPECT_EQ(n->Result(), u"OKCLICK");
+        EXPECT_LE(closed, c.releasedAfterCloseMs ? c.releasedAfterCloseMs + 20 : kJournalLockWaitMs);
+        EXPECT_GE(closed, c.releasedAfterCloseMs ? c.releasedAfterCloseMs : kJournalLockWaitMs - 100);
+        EXPECT_EQ(HeadersIn(world.Journal().generation[0]).size(), c.entries);
+    }
+}
+
 }  // namespace
 }  // namespace nubelo

@@ -103,19 +103,24 @@ private:
 
 }  // namespace
 
-std::unique_ptr<JournalFiles> OpenUserJournal() {
-    wchar_t buffer[MAX_PATH + 1];
-    const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", buffer, MAX_PATH + 1);
-    std::wstring folder;
-    if (length > MAX_PATH) {
+std::u16string UserJournalFolder() {
+    std::wstring folder(MAX_PATH + 1, L'\0');
+    DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", folder.data(), DWORD(folder.size()));
+    if (length > folder.size()) {
         folder.resize(length);
-        folder.resize(::GetEnvironmentVariableW(L"LOCALAPPDATA", folder.data(), length));
-    } else {
-        folder.assign(buffer, length);
+        length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", folder.data(), length);
     }
+    folder.resize(length < folder.size() ? length : 0);
     while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    if (folder.empty()) return {};
+    folder += L"\\Nubelo";
+    return std::u16string(folder.begin(), folder.end());
+}
+
+std::unique_ptr<JournalFiles> OpenUserJournal() {
+    const std::u16string folder = UserJournalFolder();
     if (folder.empty()) return nullptr;
-    return std::make_unique<UserJournalFiles>(folder + L"\\Nubelo");
+    return std::make_unique<UserJournalFiles>(std::wstring(folder.begin(), folder.end()));
 }
 
 int64_t Win32Desktop::UtcNowMs() {

@@ -7,11 +7,14 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "core/journal.h"
 
 namespace nubelo::win32 {
 
+// The folder of the current user's journal; "" when LOCALAPPDATA is not set.
+std::u16string UserJournalFolder();
 // The current user's journal; nullptr when LOCALAPPDATA is not set.
 std::unique_ptr<JournalFiles> OpenUserJournal();
 
