@@ -202,14 +202,10 @@ STDMETHODIMP HistoryObject::get_Item(LONG index, IHistoryEntry** entry) {
     *entry = nullptr;
     return Guarded([&] {
         const size_t count = entries_->size();
-        if (index < 1 || size_t(index) > count) {
-            const std::string text = IntegerText(index);
-            const std::string last = IntegerText(static_cast<long long>(count));
-            return Fail(DISP_E_BADINDEX,
-                        count == 0 ? u"The history is empty: Item has no entry " + WidenAscii(text)
-                                   : u"Item takes an index from 1 (the newest) to " + WidenAscii(last) +
-                                         u", not " + WidenAscii(text));
-        }
+        if (index < 1 || size_t(index) > count)
+            return Fail(DISP_E_BADINDEX, u"Item takes an index from 1 (the newest) to Count (" +
+                                             WidenAscii(IntegerText(static_cast<long long>(count))) + u"), not " +
+                                             WidenAscii(IntegerText(index)));
         return HistoryEntryObject::Make(entries_, size_t(index - 1), entry);
     });
 }

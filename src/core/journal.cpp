@@ -1,6 +1,7 @@
 #include "core/journal.h"
 
 #include <algorithm>
+#include <array>
 
 namespace nubelo {
 namespace {
@@ -20,22 +21,20 @@ constexpr int kLockPollMs = 10;
 constexpr int64_t kLatestTimeMs = 253402300800000;
 constexpr int64_t kMaxOrdinal = 99999999;
 
-struct CrcTable {
-    uint32_t value[256];
-    constexpr CrcTable() : value() {
+// CRC-32 (the polynomial of zip and PNG), from a table made at the first
+// use rather than stored in the module.
+uint32_t Crc32(std::string_view bytes) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t crc = i;
             for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-            value[i] = crc;
+            t[i] = crc;
         }
-    }
-};
-constexpr CrcTable kCrcTable;
-
-// CRC-32 (the polynomial of zip and PNG).
-uint32_t Crc32(std::string_view bytes) {
+        return t;
+    }();
     uint32_t crc = 0xFFFFFFFFu;
-    for (const char c : bytes) crc = (crc >> 8) ^ kCrcTable.value[(crc ^ static_cast<unsigned char>(c)) & 0xFF];
+    for (const char c : bytes) crc = (crc >> 8) ^ table[(crc ^ static_cast<unsigned char>(c)) & 0xFF];
     return ~crc;
 }
 

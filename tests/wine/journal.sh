@@ -9,6 +9,9 @@
 #               example as it stands
 #   cli         nubelo-popup --history: its lines, its escapes, Seen, and its
 #               exit codes
+#   regfree     in a new prefix where nothing is registered, Nubelo.History
+#               by its ProgID and (through nubelo-popup --history) its CLSID,
+#               from the assembly manifest beside the programs
 source "$(dirname "$0")/lib.sh"
 popup=("$WINE" "$NUBELO_POPUP")
 tool=("$WINE" "$NUBELO_JOURNAL_TOOL")
@@ -74,6 +77,15 @@ writers)
     echo "ok - every one of the 800 entries reads back, each once, 100 from each process"
     ;;
 unwritable)
+    # let_go_then_only_before NAME WHAT: ends the holder NAME; the journal
+    # then holds the entry "Before" alone.
+    let_go_then_only_before() {
+        eval "kill \$PID_$1; wait \$PID_$1 2>/dev/null || true"
+        cli "after$1" --history
+        finish "after$1" 60
+        [ "$(cut -f5 "$WORK/after$1" | grep -v '^EXIT=' | tr '\n' ,)" = "Before," ] || { show "after$1"; fail "$2"; }
+        echo "ok - $2"
+    }
     # A file where the journal's folder should be.
     : >"$journal"
     cli file --header 'No folder' --body 'A file stands in its place' --seconds 1
@@ -103,12 +115,7 @@ unwritable)
     [ "$(grep -c . "$WORK/unreadable.err")" -eq 1 ] || { cat "$WORK/unreadable.err"; fail "not one line on stderr"; }
     grep -q '^nubelo-popup: cannot read the journal' "$WORK/unreadable.err" || fail "the line does not say what failed"
     echo "ok - with one line on stderr that says so"
-    kill "$PID_holder"
-    wait "$PID_holder" 2>/dev/null || true
-    cli after --history
-    finish after 60
-    [ "$(cut -f5 "$WORK/after" | grep -v '^EXIT=' | tr '\n' ,)" = "Before," ] || { show after; fail "the journal lost or gained entries"; }
-    echo "ok - once let go, the journal holds what it held, and no more"
+    let_go_then_only_before holder "once let go, the journal holds what it held, and no more"
 
     # Its lock held by a process that never lets go: the entry is dropped
     # after 2 s, the popup is not held.
@@ -118,12 +125,7 @@ unwritable)
     finish locked 60
     expect locked 'AUTOCLOSE' "with the journal's lock held for good, the popup closes by itself"
     expect locked 'EXIT=11' "and exits with 11"
-    kill "$PID_locker"
-    wait "$PID_locker" 2>/dev/null || true
-    cli afterlock --history
-    finish afterlock 60
-    [ "$(cut -f5 "$WORK/afterlock" | grep -v '^EXIT=' | tr '\n' ,)" = "Before," ] || { show afterlock; fail "an entry got past the held lock"; }
-    echo "ok - and its entry is dropped"
+    let_go_then_only_before locker "and its entry is dropped"
     ;;
 history)
     mkdir -p "$journal"
@@ -162,7 +164,7 @@ VBS
     expect vbs 'Item1 Backup finished\|Backup started' "Item counts from 1, the newest, and is the default member"
     expect vbs 'Closed 2026 True True' "ShownAt and ClosedAt are Dates in order"
     expect vbs 'Find Backup finished\|True\|True' "Find gives the latest with the tag, without regard to case, or Nothing"
-    expect vbs 'Bad 8002000B Item takes an index from 1 \(the newest\) to 3, not 4' "a bad index gives DISP_E_BADINDEX with a description"
+    expect vbs 'Bad 8002000B Item takes an index from 1 \(the newest\) to Count \(3\), not 4' "a bad index gives DISP_E_BADINDEX with a description"
     expect vbs 'Zero 8002000B' "and so does 0"
 
     # The README's example, as it stands there.
@@ -234,6 +236,35 @@ cli)
     cli help --help
     finish help 60
     expect help '  --history \[N\] .*' "--help lists --history"
+    ;;
+regfree)
+    source "$(dirname "$0")/../../scripts/lib/wine_env.sh"
+    wineserver=$(nubelo_wineserver)
+    export WINEPREFIX=$WORK/prefix
+    trap '"$wineserver" -k >/dev/null 2>&1 || true; cleanup' EXIT
+    mkdir -p "$WINEPREFIX"
+    "$wineserver" -p </dev/null >/dev/null 2>&1
+    timeout 600 "$WINE" wineboot -i </dev/null >/dev/null 2>&1 || fail "cannot make a Wine prefix"
+    "$WINE" reg query "HKCR\\CLSID\\$NUBELO_HISTORY_CLSID" >/dev/null 2>&1 && fail "History is registered in the new prefix"
+    dist=$(dirname "$NUBELO_POPUP")
+    app="$WORK/app"
+    mkdir -p "$app"
+    cp "$dist/Nubelo.dll" "$dist/Nubelo.Component.manifest" "$dist/NubeloNotification.tlb" \
+        "$dist/nubelo-popup.exe" "$NUBELO_JOURNAL_TOOL" "$app/"
+    counter=$(basename "$NUBELO_JOURNAL_TOOL")
+    if "$WINE" "$app/$counter" count >"$WORK/bare" 2>&1; then fail "Nubelo.History was made without a manifest"; fi
+    expect bare 'CREATE-FAILED hr=0x800401F3' "without a manifest the ProgID Nubelo.History is unknown"
+    cp "$dist/nubelo-host.exe.manifest" "$app/$counter.manifest"
+    run count "$WINE" "$app/$counter" count
+    expect count 'count 0' "with the manifest, Nubelo.History is made by its ProgID: no journal, no entries"
+    "$WINE" "$app/nubelo-popup.exe" --header 'Registration-free' --seconds 1 >"$WORK/popup" 2>&1 || true
+    expect popup 'AUTOCLOSE' "nubelo-popup shows its popup registration-free"
+    status=0
+    "$WINE" "$app/nubelo-popup.exe" --history >"$WORK/history" 2>&1 || status=$?
+    [ "$status" -eq 0 ] || { show history; fail "--history exited with $status"; }
+    expect history '[0-9T:-]{19}		AUTOCLOSE	no	Registration-free' "nubelo-popup --history makes it by its CLSID and reads the entry"
+    run again "$WINE" "$app/$counter" count
+    expect again 'count 1' "and by its ProgID it holds that entry"
     ;;
 *)
     fail "unknown case $1"

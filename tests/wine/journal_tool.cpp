@@ -5,6 +5,8 @@
 //                                   that were not CLOSED or EVICTED
 //   journal_tool hold PATH SECONDS  opens the file without sharing, prints
 //                                   "held", keeps it SECONDS and lets go
+//   journal_tool count              creates Nubelo.History by its ProgID and
+//                                   prints "count N"
 //   journal_tool lock PATH SECONDS  takes the file's first byte's lock, as a
 //                                   writer of the journal that hangs holding
 //                                   it, prints "held", keeps it SECONDS
@@ -44,6 +46,22 @@ int Write(const std::wstring& name, long count) {
     return odd == 0 ? 0 : 1;
 }
 
+int Count() {
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+    CLSID clsid{};
+    IHistory* history = nullptr;
+    HRESULT hr = CLSIDFromProgID(L"Nubelo.History", &clsid);
+    if (SUCCEEDED(hr))
+        hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IHistory, reinterpret_cast<void**>(&history));
+    LONG count = -1;
+    if (SUCCEEDED(hr)) hr = history->get_Count(&count);
+    if (history) history->Release();
+    CoUninitialize();
+    if (FAILED(hr)) return host::Line("CREATE-FAILED hr=%s", host::HrText(hr).c_str()), 1;
+    host::Line("count %ld", long(count));
+    return 0;
+}
+
 int Hold(const std::wstring& path, long seconds, bool lock) {
     const DWORD share = lock ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : 0;
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
@@ -68,8 +86,9 @@ int Hold(const std::wstring& path, long seconds, bool lock) {
 int main() {
     const std::vector<std::wstring> args = host::Arguments();
     if (args.size() == 3 && args[0] == L"write") return Write(args[1], std::wcstol(args[2].c_str(), nullptr, 10));
+    if (args.size() == 1 && args[0] == L"count") return Count();
     if (args.size() == 3 && (args[0] == L"hold" || args[0] == L"lock"))
         return Hold(host::WindowsPath(args[1]), std::wcstol(args[2].c_str(), nullptr, 10), args[0] == L"lock");
-    host::Line("usage: journal_tool write NAME COUNT | hold PATH SECONDS | lock PATH SECONDS");
+    host::Line("usage: journal_tool write NAME COUNT | count | hold PATH SECONDS | lock PATH SECONDS");
     return 2;
 }
