@@ -74,8 +74,8 @@ bool Write(const std::string& folder, int index, const Bytes& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: fuzz_seeds ICON-FOLDER REGISTRY-FOLDER JOURNAL-FOLDER\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: fuzz_seeds ICON-FOLDER REGISTRY-FOLDER [FOLDER...]\n");
         return 2;
     }
     const std::vector<Bytes> icons = {
@@ -93,7 +93,12 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (size_t i = 0; i < icons.size(); ++i) ok = Write(argv[1], int(i), icons[i]) && ok;
     for (size_t i = 0; i < registry.size(); ++i) ok = Write(argv[2], int(i), registry[i]) && ok;
-    const std::vector<Bytes> journal = JournalSeeds();
-    for (size_t i = 0; i < journal.size(); ++i) ok = Write(argv[3], int(i), journal[i]) && ok;
+    // The other targets' folders, each known by its name.
+    for (int f = 3; f < argc; ++f) {
+        const std::string folder = argv[f];
+        std::vector<Bytes> seeds;
+        if (folder.size() >= 7 && folder.compare(folder.size() - 7, 7, "journal") == 0) seeds = JournalSeeds();
+        for (size_t i = 0; i < seeds.size(); ++i) ok = Write(folder, int(i), seeds[i]) && ok;
+    }
     return ok ? 0 : 1;
 }
