@@ -204,8 +204,7 @@ STDMETHODIMP HistoryObject::get_Item(LONG index, IHistoryEntry** entry) {
         const size_t count = entries_->size();
         if (index < 1 || size_t(index) > count)
             return Fail(DISP_E_BADINDEX, u"Item takes an index from 1 (the newest) to Count (" +
-                                             WidenAscii(IntegerText(static_cast<long long>(count))) + u"), not " +
-                                             WidenAscii(IntegerText(index)));
+                                             WidenAscii(IntegerText(static_cast<long long>(count))) + u")");
         return HistoryEntryObject::Make(entries_, size_t(index - 1), entry);
     });
 }

@@ -16,6 +16,10 @@ constexpr size_t kMaxReadBytes = size_t(32) << 20;
 // What a writer reads of the current generation's end to find its last
 // entry: enough for a usual one first, then enough for the longest.
 constexpr size_t kTailBytes[] = {4096, 2 * kMaxLineBytes};
+// What a writer reads at most to count the entries after junk: more than
+// a generation of usual entries, and little enough to read while a popup
+// closes.
+constexpr size_t kWriterCountBytes = size_t(1) << 20;
 constexpr int kLockPollMs = 10;
 // Year 10000, the end of what a date of the system can say.
 constexpr int64_t kLatestTimeMs = 253402300800000;
@@ -280,10 +284,11 @@ std::optional<Tail> ReadTail(JournalFiles& files) {
         }
         if (whole) return tail;
     }
-    // Junk at the end, longer than any entry: count what the file holds.
-    if (files.ReadEnd(0, kMaxReadBytes, bytes, whole) != JournalFiles::Read::Done) return std::nullopt;
+    // Junk at the end, longer than any entry: count what the file holds. A
+    // file longer than a generation of ours starts the next one.
+    if (files.ReadEnd(0, kWriterCountBytes, bytes, whole) != JournalFiles::Read::Done) return std::nullopt;
     DecodeJournal(bytes, entries);
-    tail.next = whole ? int64_t(entries.size()) : kJournalGenerationEntries;  // more than a generation holds
+    tail.next = whole ? int64_t(entries.size()) : kJournalGenerationEntries;
     return tail;
 }
 

@@ -21,10 +21,10 @@ ShownMoment NoteShown(Desktop& desktop) { return {desktop.UtcNowMs(), desktop.La
 JournalEntry OutcomeEntry(Desktop& desktop, const ClosedNotification& closed) {
     JournalEntry entry;
     entry.closedAtMs = desktop.UtcNowMs();
-    entry.tag = closed.tag;
-    entry.header = closed.header;
-    entry.body = closed.body;
-    entry.result = closed.result;
+    entry.tag.assign(closed.tag);
+    entry.header.assign(closed.header);
+    entry.body.assign(closed.body);
+    entry.result.assign(closed.result);
     if (closed.shown) {
         entry.shownAtMs = closed.shown->atMs;
         const std::optional<uint32_t> input = desktop.LastInputTick();

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
+#include <string_view>
 
 #include "platform/desktop.h"
 
@@ -19,12 +19,13 @@ struct ShownMoment {
 };
 ShownMoment NoteShown(Desktop& desktop);
 
+// What the notification says of itself as it closes; it outlives the call.
 struct ClosedNotification {
-    std::u16string tag;
-    std::u16string header;
-    std::u16string body;
-    std::u16string result;
-    std::optional<ShownMoment> shown;  // none: it never showed
+    std::u16string_view tag;
+    std::u16string_view header;
+    std::u16string_view body;
+    std::u16string_view result;
+    const std::optional<ShownMoment>& shown;  // none: it never showed
 };
 
 // The entry, made when it closes. Seen: the user clicked it (its result

@@ -301,6 +301,33 @@ TEST_F(JournalWorld, AnEntryTornByACrashCostsOnlyItself) {
     EXPECT_EQ(HeadersIn(world.Journal().generation[0]), (std::vector<std::string>{"before", "after", "later"}));
 }
 
+// Junk at the end longer than any entry: the writer counts the entries
+// before it; junk longer than a generation starts the next one.
+TEST_F(JournalWorld, AWriterCountsOnPastLongJunkAndStartsAfreshPastHugeJunk) {
+    struct Case {
+        const char* name;
+        size_t junkBytes;
+        int64_t ordinal;
+        uint64_t rotations;
+    } cases[] = {{"40 KB of junk", 40000, 2, 0}, {"2 MB of junk", 2000000, 0, 1}};
+    sim::Thread& t = world.AddThread();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.Journal() = sim::SimJournal{};
+        Append(t, Entry("one"));
+        Append(t, Entry("two"));
+        world.Journal().generation[0] += std::string(c.junkBytes, 'x');
+        EXPECT_EQ(Append(t, Entry("three")), JournalWrite::Written);
+        std::vector<DecodedEntry> current;
+        DecodeJournal(world.Journal().generation[0], current);
+        ASSERT_FALSE(current.empty());
+        EXPECT_EQ(Narrow(current.back().entry.header), "three");
+        EXPECT_EQ(current.back().ordinal, c.ordinal);
+        EXPECT_EQ(world.Journal().rotations, c.rotations);
+        EXPECT_EQ(Read().size(), 3u) << "the older generation keeps what came before";
+    }
+}
+
 TEST_F(JournalWorld, AFileThatCannotBeReadIsReportedAndWritesFailAtOnce) {
     sim::Thread& t = world.AddThread();
     Append(t, Entry("kept"));

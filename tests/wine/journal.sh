@@ -9,6 +9,8 @@
 #               example as it stands
 #   cli         nubelo-popup --history: its lines, its escapes, Seen, and its
 #               exit codes
+#   generations a full generation of 1,000 entries: the next popup's entry
+#               starts a new one, and every entry stays readable
 #   regfree     in a new prefix where nothing is registered, Nubelo.History
 #               by its ProgID and (through nubelo-popup --history) its CLSID,
 #               from the assembly manifest beside the programs
@@ -164,7 +166,7 @@ VBS
     expect vbs 'Item1 Backup finished\|Backup started' "Item counts from 1, the newest, and is the default member"
     expect vbs 'Closed 2026 True True' "ShownAt and ClosedAt are Dates in order"
     expect vbs 'Find Backup finished\|True\|True' "Find gives the latest with the tag, without regard to case, or Nothing"
-    expect vbs 'Bad 8002000B Item takes an index from 1 \(the newest\) to Count \(3\), not 4' "a bad index gives DISP_E_BADINDEX with a description"
+    expect vbs 'Bad 8002000B Item takes an index from 1 \(the newest\) to Count \(3\)' "a bad index gives DISP_E_BADINDEX with a description"
     expect vbs 'Zero 8002000B' "and so does 0"
 
     # The README's example, as it stands there.
@@ -236,6 +238,31 @@ cli)
     cli help --help
     finish help 60
     expect help '  --history \[N\] .*' "--help lists --history"
+    ;;
+generations)
+    mkdir -p "$journal"
+    python3 - "$journal/journal.log" <<'PY'
+import sys, zlib
+with open(sys.argv[1], "wb") as out:
+    for i in range(999):
+        payload = f"{i}\t1790000000000\t{1790000000000 + i}\t0\tAUTOCLOSE\t\tSeeded {i}\t".encode()
+        out.write(b"NBJ1 %08x " % zlib.crc32(payload) + payload + b"\n")
+PY
+    for n in 1 2; do
+        cli "popup$n" --header "Popup $n" --seconds 1
+        finish "popup$n" 60
+        expect "popup$n" 'EXIT=11' "popup $n closes by itself"
+    done
+    [ "$(wc -l <"$journal/journal.old.log")" -eq 1000 ] || fail "the older generation does not hold the full 1,000"
+    [ "$(wc -l <"$journal/journal.log")" -eq 1 ] || fail "the new generation does not hold the one entry after them"
+    tail -n 1 "$journal/journal.old.log" | grep -q $'\tPopup 1\t$' || fail "the 1,000th entry is not the first popup's"
+    grep -q $'\tPopup 2\t$' "$journal/journal.log" || fail "the new generation does not start with the second popup's"
+    echo "ok - the 1,001st entry starts a new generation; the full one becomes the older"
+    cli all --history 5000
+    finish all 60
+    [ "$(grep -vc '^EXIT=' "$WORK/all")" -eq 1001 ] || fail "--history does not read all 1,001 entries"
+    head -n 2 "$WORK/all" | cut -f5 | tr '\n' , | grep -qx 'Popup 2,Popup 1,' || fail "the newest are not first"
+    echo "ok - both generations read back, newest first"
     ;;
 regfree)
     source "$(dirname "$0")/../../scripts/lib/wine_env.sh"
