@@ -44,6 +44,8 @@ public:
     int64_t UtcNowMs() override;
     std::optional<uint32_t> LastInputTick() override;
     std::unique_ptr<JournalFiles> OpenJournal() override;
+    std::unique_ptr<SharedSection> OpenListingSection(size_t size) override;
+    uint32_t ProcessId() override;
 
 private:
     // A message the call sends to a window of the calling thread: the host's

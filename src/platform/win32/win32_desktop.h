@@ -47,6 +47,10 @@ public:
     int64_t UtcNowMs() override;
     std::optional<uint32_t> LastInputTick() override;
     std::unique_ptr<JournalFiles> OpenJournal() override;
+
+    // listing_section.cpp
+    std::unique_ptr<SharedSection> OpenListingSection(size_t size) override;
+    uint32_t ProcessId() override;
 };
 
 }  // namespace nubelo::win32
