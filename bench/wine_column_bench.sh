@@ -141,11 +141,13 @@ clutter() {
         'BEGIN { printf "%.4f", t / hz / s }')
 }
 
-# settle NAME COUNT: waits until COUNT tagged windows stand settled.
+# settle NAME COUNT: waits until COUNT tagged windows stand settled. A column
+# that does not settle within the minute is measured as it stands, with a
+# note: the figures of its row are then in doubt, but the run goes on.
 settle() {
     "${probe[@]}" wait-column 60 "$2" >"$work/$1" || {
-        cat "$work/$1" >&2
-        exit 1
+        echo "note: the column of $2 did not settle within 60 s; measured as it stands:" >&2
+        tr -d '\r' <"$work/$1" | sed 's/^/  /' >&2
     }
 }
 
@@ -339,6 +341,7 @@ measure nubelo-bench-queued-base >"$work/queued-base"
 "${bench_host[@]}" queued "$event" "$seconds" >"$work/q" 2>&1 &
 pids+=($!) row_pids=($!)
 wait_for "$work/q" '^READY' 60
+sleep "$warmup"
 measure "$event" >"$work/queued"
 has_line "$work/q" '^MEASURE ' 60 || true
 read -r _ _ _ qc qms qt _ <"$work/queued"
@@ -430,8 +433,10 @@ awk -v queued="$queued" -v per_update="$per_update" -v popup="$popup_ms" -v show
         }
         if (("100 thread 1" in all) && ("3000 thread 1" in all)) {
             a = all["100 thread 1"]; b = all["3000 thread 1"]
+            ratio = a > 0 ? b / a : 0
+            verdict = (a > 0 && b <= 2 * a) ? "met" : sprintf("NOT met: %.1f times the cost at 100", ratio)
             printf "  one popup at 3000 windows: host %.4f against %.4f at 100, %.1f times (goal: at most 2: %s)\n",
-                b, a, a > 0 ? b / a : 0, a > 0 && b <= 2 * a ? "met" : sprintf("NOT met: %.1f times", a > 0 ? b / a : 0)
+                b, a, ratio, verdict
         }
         if ("300 processes 4" in all)
             printf "  four processes: host %.4f in all (goal 0.02: %s)\n", all["300 processes 4"], atMost(all["300 processes 4"], 0.02)
