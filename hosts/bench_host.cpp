@@ -6,8 +6,8 @@
 //   bench_host show COUNT EVERY        the same with Notification.Show
 //   bench_host create COUNT EVERY      the plain program: COUNT times, a window of the
 //                                      popup's kind made with CreateWindowExW (hidden, a
-//                                      tool window that never activates, while a window
-//                                      of the thread's own stands: CREATE i US=n),
+//                                      tool window that never activates, while no other
+//                                      window of the thread stands: CREATE i US=n),
 //                                      one plain walk reading every top-level window's
 //                                      title (WALK i US=n) and one move of the hidden
 //                                      window with SetWindowPos (SETPOS i US=n)
@@ -52,9 +52,27 @@ T* Create(const wchar_t* progId, REFIID iid) {
     return object;
 }
 
+// Pumps for ms; every periodMs (0: never) calls tick first.
+template <class Tick>
+void PumpTicking(DWORD ms, DWORD periodMs, Tick tick) {
+    const ULONGLONG end = GetTickCount64() + ms;
+    ULONGLONG next = GetTickCount64();
+    for (ULONGLONG now = next; now < end; now = GetTickCount64()) {
+        if (periodMs && now >= next) {
+            tick();
+            next += periodMs;
+        }
+        const ULONGLONG until = periodMs ? (next < end ? next : end) : end;
+        host::PumpFor(until > now ? DWORD(until - now) : 0);
+    }
+}
+
+// Pumps messages for all of ms (a plain PumpFor returns at the first message).
+void PumpFull(DWORD ms) { PumpTicking(ms, 0, [] {}); }
+
 // Pumps messages for ms, then until the thread's popups have closed.
 void PumpAndWaitClosed(DWORD ms) {
-    host::PumpFor(ms);
+    PumpFull(ms);
     host::WaitFor(60000, [] { return host::OwnTaggedWindows() == 0; });
 }
 
@@ -70,7 +88,7 @@ int Popups(int count, DWORD everyMs) {
         const long long start = Microseconds();
         hr = d->Popup();
         host::Line("CALL %d US=%lld", i, Microseconds() - start);
-        host::PumpFor(everyMs);
+        PumpFull(everyMs);
     }
     PumpAndWaitClosed(0);
     d->Release();
@@ -92,7 +110,7 @@ int Shows(int count, DWORD everyMs) {
             host::Line("CALL %d US=%lld", i, Microseconds() - start);
         }
         n->Release();  // the notification stands until it closes by itself
-        host::PumpFor(everyMs);
+        PumpFull(everyMs);
     }
     PumpAndWaitClosed(0);
     return SUCCEEDED(hr) ? 0 : (host::Line("FAILED hr=%s", host::HrText(hr).c_str()), 1);
@@ -114,11 +132,9 @@ int Creates(int count, DWORD everyMs) {
     wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
     wc.lpszClassName = L"BenchPopupKind";
     if (!RegisterClassExW(&wc)) return host::Line("REGISTER-FAILED"), 1;
-    // A window of the thread's own that stands throughout, as a host's does
-    // (and as the module's thread windows do beside its popups): under Wine
-    // a thread's window that comes while no other stands costs twice as much.
-    const HWND own = CreateWindowExW(0, wc.lpszClassName, L"Bench host", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                                     nullptr, wc.hInstance, nullptr);
+    // No other window of the thread stands, as beside the popups of the
+    // popup and show modes, each shown alone: under Wine a thread's window
+    // costs about twice as much then as beside another of its windows.
     for (int i = 1; i <= count; ++i) {
         long long start = Microseconds();
         const HWND w = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, wc.lpszClassName, L"NubeloWindow",
@@ -133,25 +149,9 @@ int Creates(int count, DWORD everyMs) {
         SetWindowPos(w, nullptr, 100 + i, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         host::Line("SETPOS %d US=%lld", i, Microseconds() - start);
         DestroyWindow(w);
-        host::PumpFor(everyMs);
+        PumpFull(everyMs);
     }
-    if (own) DestroyWindow(own);
     return 0;
-}
-
-// Pumps for ms; every periodMs (0: never) calls tick first.
-template <class Tick>
-void PumpTicking(DWORD ms, DWORD periodMs, Tick tick) {
-    const ULONGLONG end = GetTickCount64() + ms;
-    ULONGLONG next = GetTickCount64();
-    for (ULONGLONG now = next; now < end; now = GetTickCount64()) {
-        if (periodMs && now >= next) {
-            tick();
-            next += periodMs;
-        }
-        const ULONGLONG until = periodMs ? (next < end ? next : end) : end;
-        host::PumpFor(until > now ? DWORD(until - now) : 0);
-    }
 }
 
 HANDLE OpenEvent(const std::wstring& name) { return CreateEventW(nullptr, TRUE, FALSE, name.c_str()); }
