@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tag_letter.h"
 #include "host_support.h"
 #include "nubelo_notification.h"
 
@@ -26,11 +27,10 @@ struct Reason {
     const wchar_t* text;
     int code;
 };
-// One exit code for each result the notification can close with here (the
-// host never calls Close, so "CLOSED" does not occur).
+// One exit code for each result the notification can close with.
 constexpr Reason kReasons[] = {
-    {L"OKCLICK", 10}, {L"AUTOCLOSE", 11}, {L"EXIT", 12},    {L"CLICK", 13},
-    {L"EVICTED", 14}, {L"BUTTON1", 21},   {L"BUTTON2", 22}, {L"BUTTON3", 23}};
+    {L"OKCLICK", 10}, {L"AUTOCLOSE", 11}, {L"EXIT", 12},    {L"CLICK", 13},    {L"EVICTED", 14},
+    {L"REPLACED", 15}, {L"CLOSED", 16},   {L"BUTTON1", 21}, {L"BUTTON2", 22}, {L"BUTTON3", 23}};
 constexpr size_t kMaxButtons = 3;
 
 const wchar_t kUsage[] =
@@ -60,6 +60,10 @@ const wchar_t kUsage[] =
     L"                       file once it has slid in; one that is missing is silent\n"
     L"  --theme system       draw in the system's colours; classic, the default, in\n"
     L"                       the popup's own (high contrast always draws as system)\n"
+    L"  --tag TEXT           up to 64 characters: the popup takes the place of the one\n"
+    L"                       that has the tag (letter case aside), in any process,\n"
+    L"                       which then ends with REPLACED; \"\" for none\n"
+    L"  --progress N         a progress bar at N percent, 0 to 100\n"
     L"  --modal, --modeless  no effect: either way nubelo-popup waits until the popup\n"
     L"                       has closed\n"
     L"  --help               this text\n"
@@ -73,6 +77,8 @@ const wchar_t kUsage[] =
     L"  CLICK       13  a timed popup was clicked outside its buttons\n"
     L"  EVICTED     14  it was closed from outside: newer popups made room, another\n"
     L"                  program or the system closed it\n"
+    L"  REPLACED    15  a popup with the same --tag took its place\n"
+    L"  CLOSED      16  it was closed by --close or by its host\n"
     L"  BUTTON1     21  the first --button was clicked (BUTTON2 22, BUTTON3 23)\n"
     L"              1   the popup could not be shown\n"
     L"              2   a bad option or value (nothing is shown)\n";
@@ -109,8 +115,8 @@ void Error(const std::wstring& message) {
 }
 
 struct Request {
-    std::optional<std::wstring> header, body, iconFile, sound;
-    std::optional<long> seconds, icon, width, height, transparency, priority, theme;
+    std::optional<std::wstring> header, body, iconFile, sound, tag;
+    std::optional<long> seconds, icon, width, height, transparency, priority, theme, progress;
     std::vector<std::wstring> buttons;
     bool pauseOnHover = true;
     bool waitForRoom = false;
@@ -123,7 +129,8 @@ struct TextOption {
 constexpr TextOption kTextOptions[] = {{L"--header", &Request::header},
                                        {L"--body", &Request::body},
                                        {L"--icon-file", &Request::iconFile},
-                                       {L"--sound", &Request::sound}};
+                                       {L"--sound", &Request::sound},
+                                       {L"--tag", &Request::tag}};
 
 struct Word {
     const wchar_t* text;
@@ -163,6 +170,7 @@ constexpr NumberOption kNumberOptions[] = {
     {L"--width", &Request::width, 0, LONG_MAX},
     {L"--height", &Request::height, 0, LONG_MAX},
     {L"--transparency", &Request::transparency, 0, 100},
+    {L"--progress", &Request::progress, 0, 100},
 };
 
 // Decimal digits only, within [low, high].
@@ -208,6 +216,13 @@ void SetOption(Request& request, const std::wstring& name, const std::wstring& v
     }
     for (const TextOption& option : kTextOptions)
         if (name == option.name) request.*option.field = value;
+    if (name == L"--tag") {
+        const nubelo::TagProblem problem = nubelo::CheckTag(std::u16string(value.begin(), value.end()));
+        if (problem == nubelo::TagProblem::TooLong)
+            error = L"--tag takes at most " + std::to_wstring(nubelo::kMaxTagLength) + L" characters";
+        else if (problem == nubelo::TagProblem::ControlCharacter)
+            error = L"--tag cannot hold control characters";
+    }
     for (const WordOption& option : kWordOptions) {
         if (name != option.name) continue;
         std::wstring known;
@@ -314,6 +329,8 @@ HRESULT Apply(INotification* n, const Request& request) {
         n->put_Priority(request.priority.value_or(0)),
         PutText(n, &INotification::put_Sound, request.sound.value_or(L"")),
         n->put_Theme(request.theme.value_or(0)),
+        n->put_Progress(request.progress.value_or(-1)),
+        PutText(n, &INotification::put_Tag, request.tag.value_or(L"")),
     };
     for (HRESULT hr : results)
         if (FAILED(hr)) return hr;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tag_letter.h"
 #include "icon_bytes.h"
 
 namespace {
@@ -36,6 +37,31 @@ Bytes Registry(uint64_t number, bool quad, const std::u16string& path) {
     return b;
 }
 
+// One letter of each kind, as the tagged notifications' mailboxes take them.
+std::vector<Bytes> Letters() {
+    using nubelo::LetterKind;
+    std::vector<Bytes> letters;
+    for (LetterKind kind : {LetterKind::Query, LetterKind::Window, LetterKind::Yield, LetterKind::Update,
+                            LetterKind::Close, LetterKind::Watch, LetterKind::Outcome}) {
+        nubelo::TagLetter l;
+        l.kind = kind;
+        l.tag = u"Backup job";
+        l.fields = nubelo::kUpdateAll;
+        l.header = u"Step 3 of 5";
+        l.body = u"Copying";
+        l.iconFile = u"C:\\icons\\a.ico";
+        l.progress = 60;
+        l.watcher = 0x10046;
+        l.result = u"BUTTON1";
+        letters.push_back(nubelo::EncodeLetter(l));
+    }
+    return letters;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 bool Write(const std::string& folder, int index, const Bytes& bytes) {
     const std::string path = folder + "/seed-" + std::to_string(index);
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -47,8 +73,8 @@ bool Write(const std::string& folder, int index, const Bytes& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: fuzz_seeds ICON-FOLDER REGISTRY-FOLDER\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: fuzz_seeds ICON-FOLDER REGISTRY-FOLDER [TARGET-FOLDER...]\n");
         return 2;
     }
     const std::vector<Bytes> icons = {
@@ -66,5 +92,11 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (size_t i = 0; i < icons.size(); ++i) ok = Write(argv[1], int(i), icons[i]) && ok;
     for (size_t i = 0; i < registry.size(); ++i) ok = Write(argv[2], int(i), registry[i]) && ok;
+    // The further targets' folders, known by their names.
+    for (int f = 3; f < argc; ++f) {
+        if (!EndsWith(argv[f], "tag_letter")) continue;
+        const std::vector<Bytes> letters = Letters();
+        for (size_t i = 0; i < letters.size(); ++i) ok = Write(argv[f], int(i), letters[i]) && ok;
+    }
     return ok ? 0 : 1;
 }

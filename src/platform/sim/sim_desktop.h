@@ -41,6 +41,10 @@ public:
     UserNotificationState QueryUserNotificationState() override;
     void PlaySoundAsync(const SoundRequest& sound) override;
     SystemColours ReadSystemColours() override;
+    std::vector<WindowHandle> FindMailboxes(const std::u16string& key) override;
+    LetterSent SendLetter(WindowHandle mailbox, const std::vector<uint8_t>& letter, int timeoutMs,
+                          int32_t& reply) override;
+    std::unique_ptr<DesktopLock> LockDesktopWide(const std::u16string& name, int timeoutMs) override;
 
 private:
     // A message the call sends to a window of the calling thread: the host's
@@ -62,6 +66,7 @@ public:
     bool Show(PopupWindow& window, bool modal) override;
     std::unique_ptr<ThreadTimer> StartThreadTimer(uint64_t periodMs, std::function<void()> tick) override;
     bool RunUntil(const std::function<bool()>& done, int64_t timeoutMs) override;
+    std::unique_ptr<Mailbox> OpenMailbox(const std::u16string& key, LetterAnswer answer) override;
 
 private:
     World& world_;

@@ -42,6 +42,11 @@ public:
     UserNotificationState QueryUserNotificationState() override;
     void PlaySoundAsync(const SoundRequest& sound) override;
     SystemColours ReadSystemColours() override;
+
+    std::vector<WindowHandle> FindMailboxes(const std::u16string& key) override;
+    LetterSent SendLetter(WindowHandle mailbox, const std::vector<uint8_t>& letter, int timeoutMs,
+                          int32_t& reply) override;
+    std::unique_ptr<DesktopLock> LockDesktopWide(const std::u16string& name, int timeoutMs) override;
 };
 
 }  // namespace nubelo::win32
