@@ -255,8 +255,10 @@ private:
         if (state_now_ == NotificationState::Closed) return;
         auto keep = shared_from_this();
         state_now_ = NotificationState::Closed;
-        mailbox_.reset();
+        // The watchers hear the outcome before the mailbox goes: one that sees
+        // it gone knows that it has heard all there was.
         BestEffort([&] { TellWatchers(); });
+        mailbox_.reset();
         std::shared_ptr<NotificationListener> listener = std::move(listener_);
         listener_.reset();
         if (listener) BestEffort([&] { listener->OnClosed(result_); });
