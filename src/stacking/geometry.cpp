@@ -18,7 +18,9 @@ int32_t Difference(int32_t a, int32_t b) {
 
 int32_t Nearest32(double v) {
     const double r = nearest(v);
-    if (!(r >= INT32_MIN && r <= INT32_MAX)) throw std::range_error("not a 32-bit integer");
+    // Through the runtime's own helper, which throws std::range_error; the
+    // DLL supplies a lean one of its own (component/runtime_throws.cpp).
+    if (!(r >= INT32_MIN && r <= INT32_MAX)) std::__throw_range_error("not a 32-bit integer");
     return static_cast<int32_t>(r);
 }
 

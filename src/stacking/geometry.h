@@ -10,7 +10,8 @@
 namespace nubelo {
 
 // The integer nearest to v, an exact half going to the even neighbour (1.5
-// gives 2, 2.5 gives 2). Throws std::range_error for NaN or beyond 32 bits.
+// gives 2, 2.5 gives 2). Throws std::range_error for NaN or beyond 32 bits
+// (in the DLL, its lean runtime failure with the same message).
 int32_t Nearest32(double v);
 
 // The screen's horizontal twips-per-pixel factor in single precision. It
