@@ -8,11 +8,13 @@
 #   readme     the README's batch files as they stand: one shows a tagged
 #              progress notification with --detach, updates it four times and
 #              closes it; the other waits for its outcome with --result
+#   bitness    the 32-bit nubelo-popup updates and replaces the 64-bit one's
+#              popup (WoW64)
 #   bad        a tag too long or with a control character (exit 2), --update
 #              and --close of an unknown tag (exit 3), two processes showing
 #              one tag at once leave exactly one standing
 source "$(dirname "$0")/lib.sh"
-case=${1:?replace, commands, readme or bad}
+case=${1:?replace, commands, readme, bitness or bad}
 popup=("$WINE" "$NUBELO_POPUP")
 host=("$WINE" "$NUBELO_NOTIFICATION_HOST")
 tool=("$WINE" "$NUBELO_WINDOW_TOOL")
@@ -154,6 +156,20 @@ PY
     finish waiter 60
     expect waiter 'CLOSED' "the README's waiting batch file prints CLOSED"
     expect waiter 'The backup has finished\.' "and takes exit code 16 for it"
+    ;;
+bitness)
+    popup32=("$WINE" "${NUBELO_POPUP32:?the nubelo-popup of the 32-bit build}")
+    bg wide --tag Mixed --header "64-bit" --body "Shown by the 64-bit program" --seconds 60
+    run shown "${tool[@]}" wait-shown 30 1
+    "${popup32[@]}" --update mixed --body "Updated by the 32-bit program" >"$WORK/update32" 2>&1 ||
+        { show update32; fail "the 32-bit --update of the 64-bit popup exits 0"; }
+    run read "${access[@]}" read 30
+    expect read 'DESCRIPTION=Updated by the 32-bit program' "the 32-bit program updates the 64-bit one's popup"
+    start narrow bash -c '"$@"; echo "EXIT=$?"' - "${popup32[@]}" --tag MIXED --header "32-bit" --seconds 1
+    finish wide 30
+    expect wide 'EXIT=15' "and replaces it"
+    finish narrow 30
+    expect narrow 'EXIT=11' "and its own popup lives out its time"
     ;;
 bad)
     run errors "$WINE" cscript //nologo "$(winpath "$NUBELO_TEST_DIR/tag_errors.vbs")"
