@@ -273,6 +273,38 @@ TEST_F(TagTest, TwoProcessesShowingOneTagAtOnceLeaveOneStanding) {
     EXPECT_EQ(Column().size(), 1u);
 }
 
+TEST_F(TagTest, OnOneThreadTheNewerTakesThePlaceToo) {
+    auto first = Make(a, u"mail", u"One new message");
+    Show(a, first);
+    world.Advance(1000);
+    const std::u16string title = world.Window(Newest(a)->HandleValue())->title;
+    auto second = Make(a, u"Mail", u"Two new messages");
+    Show(a, second);
+    world.Advance(500);
+    EXPECT_EQ(first->Result(), u"REPLACED");
+    EXPECT_EQ(second->State(), NotificationState::Shown);
+    ASSERT_EQ(a.Popups().size(), 1u);
+    EXPECT_EQ(world.Window(a.Popups()[0]->HandleValue())->title, title);
+}
+
+// A host that has stopped pumping cannot hand over its place: after the
+// letter's bounded wait the new one shows on its own, and nothing hangs.
+TEST_F(TagTest, AHungHolderCostsTheBoundedWaitOnly) {
+    auto stuck = Make(a, u"job", u"Stuck");
+    Show(a, stuck);
+    world.Advance(1000);
+    a.SetHung(true);
+    auto next = Make(b, u"job", u"Next");
+    const uint64_t before = world.Now();
+    Show(b, next);
+    EXPECT_LE(world.Now() - before, uint64_t(kLetterWaitMs) + 500) << "one bounded wait, no more";
+    EXPECT_EQ(next->State(), NotificationState::Shown);
+    EXPECT_EQ(stuck->State(), NotificationState::Shown) << "the hung host keeps its popup";
+    a.SetHung(false);
+    world.Advance(500);
+    EXPECT_TRUE(world.Errors().empty());
+}
+
 TEST_F(TagTest, AnotherProcessUpdatesAndClosesByTag) {
     auto n = Make(a, u"progress", u"Copying");
     n->SetProgress(0);

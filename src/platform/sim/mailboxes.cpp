@@ -87,20 +87,18 @@ namespace {
 
 class SimMailbox final : public Mailbox {
 public:
-    SimMailbox(World& world, WindowHandle h, std::function<void(WindowHandle)> close)
-        : world_(world), handle_(h), close_(std::move(close)) {}
+    SimMailbox(WindowHandle h, std::function<void(WindowHandle)> close) : handle_(h), close_(std::move(close)) {}
     ~SimMailbox() override { close_(handle_); }
     WindowHandle Handle() override { return handle_; }
 
 private:
-    World& world_;
     WindowHandle handle_;
     std::function<void(WindowHandle)> close_;
 };
 
 class SimLock final : public DesktopLock {
 public:
-    SimLock(std::function<void()> release) : release_(std::move(release)) {}
+    explicit SimLock(std::function<void()> release) : release_(std::move(release)) {}
     ~SimLock() override { release_(); }
 
 private:
@@ -112,7 +110,7 @@ private:
 std::unique_ptr<Mailbox> ThreadToolkit::OpenMailbox(const std::u16string& key, LetterAnswer answer) {
     if (thread_.process().Killed()) return nullptr;
     const WindowHandle h = world_.OpenMailbox(thread_, key, std::move(answer));
-    return std::make_unique<SimMailbox>(world_, h, [this](WindowHandle gone) { world_.CloseMailbox(gone); });
+    return std::make_unique<SimMailbox>(h, [this](WindowHandle gone) { world_.CloseMailbox(gone); });
 }
 
 std::vector<WindowHandle> ThreadDesktop::FindMailboxes(const std::u16string& key) {
