@@ -113,9 +113,12 @@ std::unique_ptr<Mailbox> ThreadToolkit::OpenMailbox(const std::u16string& key, L
     return std::make_unique<SimMailbox>(h, [this](WindowHandle gone) { world_.CloseMailbox(gone); });
 }
 
+// The list is taken first, then others due at the same moment run: two
+// threads that look at once both see the mailboxes of before.
 std::vector<WindowHandle> ThreadDesktop::FindMailboxes(const std::u16string& key) {
+    std::vector<WindowHandle> found = world_.FindMailboxes(key);
     world_.MaybeYield(thread_);
-    return world_.FindMailboxes(key);
+    return found;
 }
 
 LetterSent ThreadDesktop::SendLetter(WindowHandle mailbox, const std::vector<uint8_t>& letter, int timeoutMs,
