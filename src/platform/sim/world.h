@@ -81,6 +81,8 @@
 // meanwhile, at most its timeout. A letter to a mailbox of the sender's own
 // thread is answered at once. A desktop-wide lock is taken by name; a waiter
 // tries again every millisecond, and a lock of a killed process is free.
+// FindMailboxes takes its list, then lets others due at the same moment run,
+// so two threads that search at once both miss each other's new mailbox.
 //
 // Inspecting. Window(h) gives a snapshot of any window; Popup(h) the popup
 // window with its controls, timers and counts; Thread::Counters() the calls
