@@ -7,7 +7,13 @@
 // s popups standing. A column holds at most four popups, so for n above four
 // the older ones have been closed and s stays at four.
 //
-//   stacking_bench [seconds]     (virtual seconds measured per row, default 10)
+// The rows measure after the column has settled and the popups' threads have
+// known the other windows for settle seconds: in their first 10 s a thread
+// still reads each of them about once a second, after that about once every
+// 10 s.
+//
+//   stacking_bench [seconds [settle]]   (virtual seconds measured per row,
+//                                        default 10; settle default 12)
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -24,7 +30,6 @@ using nubelo::sim::Thread;
 using nubelo::sim::World;
 
 constexpr int kOtherWindows = 300;
-constexpr uint64_t kSettleMs = 2000;
 
 struct Figures {
     int standing = 0;
@@ -46,7 +51,7 @@ int Standing(const World& world) {
     return n;
 }
 
-Figures Measure(int n, bool oneThread, uint64_t seconds) {
+Figures Measure(int n, bool oneThread, uint64_t seconds, uint64_t settleMs) {
     World world;
     Thread& others = world.AddThread();
     for (int k = 0; k < kOtherWindows; ++k) {
@@ -64,7 +69,7 @@ Figures Measure(int n, bool oneThread, uint64_t seconds) {
         });
         world.Advance(600);  // each slides in before the next arrives
     }
-    world.Advance(kSettleMs);
+    world.Advance(settleMs);
 
     const uint64_t walks = Sum(hosts, &nubelo::sim::CallCounts::walks);
     const uint64_t looks = Sum(hosts, &nubelo::sim::CallCounts::handleLists);
@@ -84,13 +89,15 @@ Figures Measure(int n, bool oneThread, uint64_t seconds) {
     return f;
 }
 
-void Table(bool oneThread, uint64_t seconds) {
-    std::printf("\n%s, %d other top-level windows, settled column, per second of virtual time\n",
-                oneThread ? "n popups on one thread" : "one popup in each of n processes", kOtherWindows);
+void Table(bool oneThread, uint64_t seconds, uint64_t settleMs) {
+    std::printf("\n%s, %d other top-level windows, settled column, %.1f s after the last arrival,"
+                " per second of virtual time\n",
+                oneThread ? "n popups on one thread" : "one popup in each of n processes", kOtherWindows,
+                double(settleMs) / 1000);
     std::printf("%3s %9s | %9s %9s %12s %9s | %14s %14s %18s\n", "n", "standing", "walks", "looks",
                 "title reads", "moves", "plain walks", "plain moves", "plain title reads");
     for (int n = 1; n <= 8; ++n) {
-        const Figures f = Measure(n, oneThread, seconds);
+        const Figures f = Measure(n, oneThread, seconds, settleMs);
         // Each plain walk reads every window's title: the others and the popups.
         const int plainWalks = 10 * f.standing;
         std::printf("%3d %9d | %9.1f %9.1f %12.0f %9.1f | %14d %14d %18d\n", n, f.standing, f.walks, f.looks,
@@ -103,12 +110,13 @@ void Table(bool oneThread, uint64_t seconds) {
 
 int main(int argc, char** argv) {
     const uint64_t seconds = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 10;
+    const uint64_t settle = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 12;
     if (seconds == 0) {
-        std::fprintf(stderr, "usage: stacking_bench [seconds > 0]\n");
+        std::fprintf(stderr, "usage: stacking_bench [seconds > 0 [settle seconds]]\n");
         return 2;
     }
     std::printf("Stacking cost in a settled column (simulated desktop; counts, not time)\n");
-    Table(true, seconds);
-    Table(false, seconds);
+    Table(true, seconds, settle * 1000);
+    Table(false, seconds, settle * 1000);
     return 0;
 }

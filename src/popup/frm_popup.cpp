@@ -42,8 +42,10 @@ frmPopup::~frmPopup() = default;
 PopupWindow* frmPopup::Attach(Toolkit& toolkit) {
     window_ = toolkit.CreatePopupWindow(shared_from_this());
     if (!window_) return nullptr;
+    toolkit_ = &toolkit;
     stacking_ = std::make_unique<PopupStacking>(desktop_, state_->column, *window_);
     stacking_->SetSink(std::static_pointer_cast<IEnumWindowsSink>(shared_from_this()));
+    stacking_->SetRestackStart([this] { StartRestack(); });
     // The timers as designed: only the slide-in runs from creation.
     window_->SetTimer(TimerId::LabelBlink, design::kLabelBlinkPeriodMs, false);
     window_->SetTimer(TimerId::Close, closePeriodMs_, false);
@@ -329,10 +331,7 @@ void frmPopup::OnTimer(TimerId timer) {
         switch (timer) {
         case TimerId::Display: SlideInStep(); break;
         case TimerId::Close: AutoCloseTick(); break;
-        case TimerId::Move:
-            CheckHover();  // also when the pointer left unheard
-            RestackTick();
-            break;
+        case TimerId::Move: PeriodicTick(); break;
         case TimerId::MoveDown: stacking_->MoveDownTick(); break;
         case TimerId::LabelBlink: break;  // designed without behaviour
         }
@@ -374,7 +373,7 @@ void frmPopup::Finish() {
         }
         StartCountdown(closePeriodMs_);
     });
-    Step([&] { window_->SetTimer(TimerId::Move, design::kMovePeriodMs, true); });
+    Step([&] { StartRestack(); });
     if (!slidIn_) {
         slidIn_ = true;
         Arrived();
@@ -446,6 +445,23 @@ void frmPopup::RestackTick() {
     if (!state_->IsSlidingIn()) Step([&] { stacking_->ReOrderWindowPosition(true); });
 }
 
+void frmPopup::OnThreadTick() {
+    if (!window_) return;
+    auto keep = shared_from_this();
+    Step([&] { PeriodicTick(); });
+}
+
+void frmPopup::PeriodicTick() {
+    CheckHover();  // also when the pointer left unheard
+    RestackTick();
+}
+
+void frmPopup::StartRestack() {
+    if (!window_ || state_->ticks.Joined(this)) return;
+    const bool joined = toolkit_ && state_->ticks.Join(*toolkit_, weak_from_this(), ThreadTicks::Turn::Column);
+    if (!joined) window_->SetTimer(TimerId::Move, design::kMovePeriodMs, true);
+}
+
 void frmPopup::OnClick(Control control) {
     if (!window_) return;
     auto keep = shared_from_this();
@@ -515,6 +531,7 @@ void frmPopup::OnClose() {
 // goes with the popup; once the window is gone, no step starts any more.
 void frmPopup::OnDestroy() {
     StopSlidingIn();
+    BestEffort([&] { state_->ticks.Leave(this); });
     window_ = nullptr;
     BestEffort([&] { outcome_->Gone(); });
 }

@@ -37,6 +37,7 @@
 #include "popup/manners.h"
 #include "popup/popup_client.h"
 #include "popup/thread_state.h"
+#include "popup/thread_ticks.h"
 #include "stacking/geometry.h"
 #include "stacking/popup_stacking.h"
 #include "stacking/window_walk.h"
@@ -45,6 +46,7 @@ namespace nubelo {
 
 class frmPopup final : public PopupEvents,
                        public IEnumWindowsSink,
+                       public PeriodicWork,
                        public std::enable_shared_from_this<frmPopup> {
 public:
     // state is the thread's (the column's working lists and the sliding-in
@@ -66,6 +68,10 @@ public:
     void OnClose() override;
     void OnDestroy() override;
     void OnSystemColoursChanged() override;
+
+    // PeriodicWork: the thread's tick, every re-stack period once the popup
+    // has slid in: the pointer check and the periodic re-stack.
+    void OnThreadTick() override;
 
     // IEnumWindowsSink: forwards to the stacking; Identifier is the window.
     void EnumWindow(int32_t hWnd, int16_t& bStop) override;
@@ -129,6 +135,10 @@ private:
     void Finish();
     void AutoCloseTick();
     void RestackTick();
+    void PeriodicTick();
+    // Starts the periodic re-stack: on the thread's tick, or on the window's
+    // own tmrMove where the thread has no timer to give.
+    void StartRestack();
     void CloseWith(std::u16string_view reason);
 
     PopupRequest& Request() { return source_->Request(); }
@@ -138,6 +148,7 @@ private:
     std::shared_ptr<PopupSource> source_;
     std::shared_ptr<PopupOutcome> outcome_;
     PopupWindow* window_ = nullptr;
+    Toolkit* toolkit_ = nullptr;
     std::unique_ptr<PopupStacking> stacking_;
     uint64_t closePeriodMs_;
     bool countedSliding_ = false;  // this popup holds one of state.slidingInCount

@@ -111,7 +111,7 @@ public:
             UserNotificationState heard = UserNotificationState::AcceptsNotifications;
             const bool userBusy = !ShowsNow(Urgency(), [&] { return heard = desktop_.QueryUserNotificationState(); });
             if (settings_.WaitForRoom || userBusy) {
-                NotificationQueue& queue = state_->waiting.Of(desktop_, toolkit_);
+                NotificationQueue& queue = state_->waiting.Of(desktop_, toolkit_, state_->ticks, state_->column);
                 if (userBusy || queue.MustWait()) {
                     if (!queue.Push(Self<WaitingForRoom>())) return ShowError::NoTimerLeft;
                     if (userBusy) queue.HeardUser(heard);

@@ -4,14 +4,34 @@
 
 #include "popup/manners.h"
 #include "stacking/desktop_look.h"
+#include "stacking/roster.h"
 #include "stacking/popup_stacking.h"
 
 namespace nubelo {
 
-NotificationQueue& ThreadNotificationQueue::Of(Desktop& desktop, Toolkit& toolkit) {
-    if (!queue_) queue_ = std::make_unique<NotificationQueue>(desktop, toolkit);
+NotificationQueue& ThreadNotificationQueue::Of(Desktop& desktop, Toolkit& toolkit, ThreadTicks& ticks,
+                                               const ColumnLists& threadColumn) {
+    if (!queue_) queue_ = std::make_unique<NotificationQueue>(desktop, toolkit, ticks, threadColumn);
     return *queue_;
 }
+
+class NotificationQueue::OnTick final : public PeriodicWork {
+public:
+    explicit OnTick(NotificationQueue& queue) : queue_(queue) {}
+    void OnThreadTick() override { queue_.Tick(); }
+
+private:
+    NotificationQueue& queue_;
+};
+
+NotificationQueue::NotificationQueue(Desktop& desktop, Toolkit& toolkit, ThreadTicks& ticks,
+                                     const ColumnLists& threadColumn)
+    : desktop_(desktop), toolkit_(toolkit), ticks_(ticks), threadColumn_(threadColumn),
+      onTick_(std::make_shared<OnTick>(*this)) {}
+
+NotificationQueue::~NotificationQueue() { LeaveTheTick(); }
+
+void NotificationQueue::LeaveTheTick() { ticks_.Leave(onTick_.get()); }
 
 void ThreadNotificationQueue::Remove(const WaitingForRoom* waiting) {
     if (queue_) queue_->Remove(waiting);
@@ -21,11 +41,23 @@ bool NotificationQueue::MustWait() {
     return !waiting_.empty() || StandingPopups() >= PopupStacking::kColumnPopups;
 }
 
-int32_t NotificationQueue::StandingPopups() { return CountColumnPopups(column_, desktop_, desktop_.MonotonicMs()); }
+int32_t NotificationQueue::StandingPopups() {
+    const uint64_t now = desktop_.MonotonicMs();
+    // A popup of the thread re-stacked moments ago, in this tick: its listing
+    // holds every tagged window of every process, as the queue's look would.
+    const uint64_t listedAt = threadColumn_.LatestListingMs();
+    if (threadColumn_.HasPeriodicListing() && now >= listedAt && now - listedAt < PopupStacking::kSharedListingMs) {
+        int32_t count = 0;
+        const std::vector<WindowInfo>& listed = threadColumn_.Listed();
+        for (int32_t i = 0; i <= threadColumn_.LastListedIndex(); ++i)
+            if (IsIdentityTag(listed[static_cast<size_t>(i)].Title)) ++count;
+        return count;
+    }
+    return CountColumnPopups(column_, desktop_, now);
+}
 
 bool NotificationQueue::Push(std::shared_ptr<WaitingForRoom> waiting) {
-    if (!timer_) timer_ = toolkit_.StartThreadTimer(kCheckPeriodMs, [this] { Tick(); });
-    if (!timer_) return false;
+    if (!ticks_.Join(toolkit_, onTick_, ThreadTicks::Turn::Queue)) return false;
     waiting_.push_back(std::move(waiting));
     return true;
 }
@@ -34,7 +66,7 @@ void NotificationQueue::Remove(const WaitingForRoom* waiting) {
     waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(),
                                   [&](const std::shared_ptr<WaitingForRoom>& w) { return w.get() == waiting; }),
                    waiting_.end());
-    if (waiting_.empty()) timer_.reset();
+    if (waiting_.empty()) LeaveTheTick();
 }
 
 void NotificationQueue::HeardUser(UserNotificationState state) {
@@ -65,7 +97,7 @@ void NotificationQueue::Tick() {
         waiting_.pop_front();
         next->EnterColumn();
     }
-    if (waiting_.empty()) timer_.reset();
+    if (waiting_.empty()) LeaveTheTick();
 }
 
 }  // namespace nubelo

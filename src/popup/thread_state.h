@@ -15,6 +15,7 @@
 
 #include "popup/notification_queue.h"
 #include "popup/popup_request.h"
+#include "popup/thread_ticks.h"
 #include "stacking/column_lists.h"
 
 namespace nubelo {
@@ -35,12 +36,20 @@ struct ThreadState {
     // The column as this thread's popups last listed and sorted it.
     ColumnLists column;
 
+    // The one timer for the periodic work of the thread's popups and queue.
+    // Before the queue: the queue leaves it as it goes.
+    ThreadTicks ticks;
+
     // The thread's notifications waiting for room in the column.
     ThreadNotificationQueue waiting;
 
     // The thread is ending (or its world shuts down): notifications still
-    // waiting hold the state they would show on, and will never show now.
-    void EndOfThread() { waiting.Release(); }
+    // waiting hold the state they would show on, and will never show now;
+    // the thread's timer goes with it.
+    void EndOfThread() {
+        waiting.Release();
+        ticks.Release();
+    }
 };
 
 using ThreadStatePtr = std::shared_ptr<ThreadState>;

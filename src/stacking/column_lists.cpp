@@ -97,23 +97,20 @@ void ColumnLists::RememberWalk(uint64_t walkedAtMs) {
     hasSeenWindows_ = walkedAll_;
     if (!walkedAll_) return;
     seenWindows_ = Meet(seenWindows_, walkedHandles_, walkedAtMs);
-    fullWalkMs_ = walkedAtMs;
-}
-
-bool ColumnLists::SeenRecently(uint64_t nowMs, uint64_t withinMs) const {
-    return hasSeenWindows_ && nowMs >= fullWalkMs_ && nowMs - fullWalkMs_ < withinMs;
+    seenAtMs_ = walkedAtMs;
 }
 
 const SeenWindow* ColumnLists::FirstSeen(WindowHandle h) const { return FindSeen(seenWindows_, h); }
 
 void ColumnLists::RememberLook(const std::vector<WindowHandle>& handles, uint64_t nowMs) {
     seenWindows_ = Meet(seenWindows_, handles, nowMs);
+    seenAtMs_ = nowMs;
 }
 
 // --- Sharing --------------------------------------------------------------------
 
 ListingCopy ColumnLists::Copy(uint64_t madeMs) const {
-    return {madeMs, strWindow_, seenWindows_, hasSeenWindows_, fullWalkMs_};
+    return {madeMs, strWindow_, seenWindows_, hasSeenWindows_, seenAtMs_};
 }
 
 void ColumnLists::Adopt(ListingCopy listing) {
@@ -123,7 +120,7 @@ void ColumnLists::Adopt(ListingCopy listing) {
     EndListing();
     seenWindows_ = std::move(listing.seenWindows);
     hasSeenWindows_ = listing.hasSeenWindows;
-    fullWalkMs_ = listing.fullWalkMs;
+    seenAtMs_ = listing.seenAtMs;
 }
 
 }  // namespace nubelo

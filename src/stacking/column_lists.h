@@ -59,7 +59,7 @@ struct ListingCopy {
     std::vector<WindowInfo> strWindow;
     std::vector<SeenWindow> seenWindows;
     bool hasSeenWindows = false;
-    uint64_t fullWalkMs = 0;
+    uint64_t seenAtMs = 0;
 };
 
 class ColumnLists {
@@ -106,9 +106,12 @@ public:
     // keeping when each known one was first met. After a walk cut short, no
     // look may follow until the next walk.
     void RememberWalk(uint64_t walkedAtMs);
-    // Whether a look at nowMs may stand in for a walk: the last walk met every
-    // window less than withinMs ago.
-    bool SeenRecently(uint64_t nowMs, uint64_t withinMs) const;
+    // Whether the thread has met every window, by a walk that went through
+    // to the end and the looks since: only then may a look stand in for a
+    // walk.
+    bool HasSeenWindows() const { return hasSeenWindows_; }
+    // When the thread last met every window, by a walk or a look.
+    uint64_t SeenAtMs() const { return seenAtMs_; }
     // When the thread first met h, or nullptr when its last walk or look did
     // not meet it.
     const SeenWindow* FirstSeen(WindowHandle h) const;
@@ -147,11 +150,11 @@ private:
     int32_t RosterCount_ = -1;
 
     // Every top-level handle that the latest walk or look met, sorted by
-    // handle, and when the thread last walked every window: what a cheap
-    // look compares the desktop with.
+    // handle, and when that walk or look was: what a cheap look compares the
+    // desktop with.
     std::vector<SeenWindow> seenWindows_;
     bool hasSeenWindows_ = false;
-    uint64_t fullWalkMs_ = 0;
+    uint64_t seenAtMs_ = 0;
 
     uint64_t latestListingMs_ = 0;
     bool hasPeriodicListing_ = false;

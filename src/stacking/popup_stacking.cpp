@@ -330,7 +330,10 @@ void PopupStacking::MakeRoomStep() {
 
 void PopupStacking::FinishMakeRoom() {
     BestEffort([&] { window_.SetTimer(TimerId::MoveDown, design::kMoveDownPeriodMs, false); });
-    BestEffort([&] { window_.SetTimer(TimerId::Move, design::kMovePeriodMs, true); });
+    BestEffort([&] {
+        if (restackStart_) restackStart_();
+        else window_.SetTimer(TimerId::Move, design::kMovePeriodMs, true);
+    });
     BestEffort([&] { window_.SetTimer(TimerId::Display, design::kDisplayPeriodMs, true); });
 }
 

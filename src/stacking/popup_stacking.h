@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/desktop.h"
@@ -33,6 +34,10 @@ public:
     // Until one is set, or once it has gone, the popup walks with a sink of its
     // own that forwards to EnumWindow.
     void SetSink(std::weak_ptr<IEnumWindowsSink> sink);
+
+    // How the make-room finish starts the periodic re-stack. Unset, it starts
+    // the window's own tmrMove, as designed.
+    void SetRestackStart(std::function<void()> start) { restackStart_ = std::move(start); }
 
     // The sink's EnumWindow: collects a tagged window into the thread's lists.
     // Never sets bStop.
@@ -99,6 +104,7 @@ private:
     PopupWindow& window_;
     std::weak_ptr<IEnumWindowsSink> sink_;
     std::shared_ptr<IEnumWindowsSink> ownSink_;
+    std::function<void()> restackStart_;
     int32_t WorkLeft_ = 0, WorkTop_ = 0, WorkWidth_ = 0, WorkHeight_ = 0;
     int32_t TargetTop_ = 0, StartTop_ = 0;
 };

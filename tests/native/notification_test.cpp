@@ -653,7 +653,7 @@ TEST_F(NotificationTest, WaitForRoom_QueuedUntilFewerThanFourStand_ThenInShowOrd
     world.Advance(500);
     ASSERT_EQ(a.Popups().size(), 2u);
     EXPECT_LT(firstTitle, a.Popups()[1]->LastTitle()) << "the tag is taken when it loads: it stands as the newest";
-    EXPECT_EQ(a.ThreadTimers(), 0u) << "the queue's timer ends with the queue";
+    EXPECT_EQ(a.ThreadTimers(), 1u) << "the queue has left the thread's tick, which the two popups keep";
 }
 
 // A notification waiting behind a full column looks at it as a shown popup's
@@ -681,6 +681,35 @@ TEST_F(NotificationTest, WaitForRoom_TheWaitLooksAtTheColumnRatherThanWalkingIt)
     EXPECT_LE(walks, 11u) << "at most the once-a-second walk, where every period walked before";
     EXPECT_GE(looks + walks, 90u) << "it still checks every period";
     EXPECT_LT(titles, 11u * 105 + looks * 5) << "between walks it reads only the column's titles";
+
+    world.PostClose(standing[0]->HandleValue());
+    ASSERT_TRUE(world.RunUntil([&] { return n->State() == NotificationState::Shown; }, 1000))
+        << "a freed place lets it in within a period or two";
+}
+
+// Beside a popup of its own thread, a waiting notification counts the column
+// from the listing that the popup's re-stack made in the same tick: the
+// thread lists once a period for both, on one timer.
+TEST_F(NotificationTest, WaitForRoom_ItCountsFromItsThreadsReStack) {
+    sim::Thread& clutter = world.AddThread();
+    for (int i = 0; i < 50; ++i) world.AddWindow(clutter, u"Tool " + std::u16string(1, char16_t(u'A' + i % 26)), "Tool", {});
+    ShowDisplay(a);
+    std::vector<sim::SimPopupWindow*> standing;
+    for (int i = 0; i < 3; ++i) standing.push_back(ShowDisplay(peer));
+    world.Advance(2000);
+    auto n = Make(a);
+    n->SetWaitForRoom(true);
+    ASSERT_TRUE(Show(a, n));
+    ASSERT_EQ(n->State(), NotificationState::Queued);
+    world.Advance(1000);
+
+    const sim::CallCounts before = a.Counters();
+    world.Advance(5000);
+    const uint64_t listings = a.Counters().Listings() - before.Listings();
+    EXPECT_EQ(n->State(), NotificationState::Queued);
+    EXPECT_GE(listings, 48u);
+    EXPECT_LE(listings, 52u) << "one listing a period serves the popup's re-stack and the queue's count";
+    EXPECT_EQ(a.ThreadTimers(), 1u) << "one timer for both";
 
     world.PostClose(standing[0]->HandleValue());
     ASSERT_TRUE(world.RunUntil([&] { return n->State() == NotificationState::Shown; }, 1000))

@@ -169,7 +169,7 @@ TEST_F(PopupTest, SlideIn_RisesFromTheWorkAreaBottomInStepsAndTurnsTopmost) {
     EXPECT_EQ(p->Top(), kWorkHeight - 1230);
     EXPECT_TRUE(world.Window(p->HandleValue())->topmost);
     EXPECT_FALSE(p->TimerOf(TimerId::Display).enabled);
-    EXPECT_TRUE(p->TimerOf(TimerId::Move).enabled);
+    EXPECT_EQ(a.ThreadTimers(), 1u) << "the re-stack runs on the thread's tick";
     EXPECT_FALSE(p->TimerOf(TimerId::Close).enabled) << "untimed";
     EXPECT_EQ(p->TimerOf(TimerId::Display).ticks, 12u);
 }

@@ -250,6 +250,53 @@ TEST(Column, SettledColumnCostsOneListingPerThreadPerPeriodAndNoMoves) {
     EXPECT_TRUE(IsSettledColumn(world));
 }
 
+// Four popups of one thread wake it once a period between them, on one timer
+// of the thread, and keep the column as they did on a timer each: a popup
+// pushed out of its slot is back within a period, and the timer ends with the
+// last of them.
+TEST(Column, PopupsOfOneThreadTickOnOneTimer) {
+    sim::World world;
+    sim::Thread& a = world.AddThread();
+    for (int k = 0; k < 4; ++k) {
+        Show(a, k == 3 ? 4 : 0);
+        world.Advance(600);
+    }
+    world.Advance(500);
+    ASSERT_TRUE(IsSettledColumn(world));
+    EXPECT_EQ(a.ThreadTimers(), 1u) << "one timer for the thread's four popups";
+    auto windowTicks = [&] {
+        uint64_t ticks = 0;
+        for (sim::SimPopupWindow* p : a.Popups())
+            for (TimerId t : {TimerId::Move, TimerId::Display, TimerId::MoveDown, TimerId::LabelBlink})
+                ticks += p->TimerOf(t).ticks;
+        return ticks;
+    };
+    const uint64_t ticksBefore = windowTicks();
+    const uint64_t listingsBefore = a.Counters().Listings();
+    world.Advance(1000);
+    EXPECT_EQ(windowTicks(), ticksBefore) << "no periodic timer of a popup's own ticks in a settled column";
+    EXPECT_GE(a.Counters().Listings() - listingsBefore, 9u);
+    EXPECT_LE(a.Counters().Listings() - listingsBefore, 11u);
+
+    const std::vector<Live> live = LivePopups(world);
+    ASSERT_EQ(live.size(), 4u);
+    for (size_t k : {size_t(0), size_t(2)}) {
+        const PixelRect r = live[k].rect;
+        world.SetWindowRect(live[k].handle, {r.left - 100, r.top - 50, r.right - 100, r.bottom - 50});
+        EXPECT_FALSE(IsSettledColumn(world));
+        world.Advance(100);
+        EXPECT_TRUE(IsSettledColumn(world)) << "popup " << k << " is back in its slot within a period";
+    }
+    ASSERT_TRUE(world.RunUntil([&] { return LivePopups(world).size() == 3; }, 5000)) << "the timed one closes";
+    world.Advance(100);
+    EXPECT_TRUE(IsSettledColumn(world));
+    for (sim::SimPopupWindow* p : a.Popups()) world.PostClose(p->HandleValue());
+    world.Advance(100);
+    EXPECT_TRUE(a.Popups().empty());
+    EXPECT_EQ(a.ThreadTimers(), 0u) << "the timer ends with the last popup";
+    EXPECT_TRUE(world.Errors().empty());
+}
+
 TEST(Column, ThreadsOfOneProcessShareOneListingPerPeriod) {
     sim::World world;
     sim::Thread& first = world.AddThread();

@@ -1,13 +1,17 @@
 // The periodic re-stack's cheap look against the full walk: the same scripted
 // world runs twice, once as it is and once with the list of handles withheld
 // (so every re-stack walks every window), and the two desktops must match at
-// every re-stack period: the same windows, titles, rectangles and z-order.
+// every re-stack period: the same windows, titles, rectangles and z-order,
+// except where an old window took the tag and the look's schedule reaches it
+// later than a walk, within the documented bound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,13 +92,25 @@ struct Timed {
     uint64_t at;
     Step step;
 };
+// From fromMs, for forMs, the look may see less than a walk: a window took
+// the tag that the look's schedule reads only later.
+struct Lateness {
+    uint64_t fromMs, forMs;
+};
 struct ScriptedWorld {
     const char* name;
     int hosts;
     std::vector<Timed> script;
     uint64_t endMs = 6000;
     bool oneProcess = false;  // the hosts as threads of one process
+    std::vector<Lateness> late = {};
 };
+
+bool MayPart(const ScriptedWorld& w, uint64_t atMs) {
+    for (const Lateness& l : w.late)
+        if (atMs >= l.fromMs && atMs < l.fromMs + l.forMs) return true;
+    return false;
+}
 
 void PrintTo(const ScriptedWorld& w, std::ostream* out) { *out << w.name; }
 
@@ -111,9 +127,23 @@ std::string Snapshot(const sim::World& world) {
     return out.str();
 }
 
+// Windows that never carried the tag (as far as the periods saw) but stand
+// elsewhere than where they were made: a move that no build of the column
+// makes.
+int WrongMoves(const sim::World& world, std::set<WindowHandle>& everTagged) {
+    int wrong = 0;
+    for (WindowHandle h : world.ZOrder()) {
+        const sim::WindowView v = *world.Window(h);
+        if (CarriesTag(v.title)) everTagged.insert(h);
+        if (!v.isPopup && !everTagged.count(h) && (v.rect.left != 10 || v.rect.top != 10)) ++wrong;
+    }
+    return wrong;
+}
+
 struct Outcome {
     std::vector<std::string> periods;  // the desktop after every 100 ms
     uint64_t walks = 0, looks = 0, errors = 0;
+    int wrongMoves = 0;  // summed over the periods
 };
 
 Outcome RunWorld(const ScriptedWorld& w, bool looks) {
@@ -125,6 +155,7 @@ Outcome RunWorld(const ScriptedWorld& w, bool looks) {
     }
     Clutter(30)(scene);
     Outcome outcome;
+    std::set<WindowHandle> everTagged;
     size_t next = 0;
     for (uint64_t t = 0; t <= w.endMs; t += 100) {
         while (next < w.script.size() && w.script[next].at <= t) {
@@ -133,6 +164,7 @@ Outcome RunWorld(const ScriptedWorld& w, bool looks) {
         }
         scene.world.Advance(t - scene.world.Now());
         outcome.periods.push_back(Snapshot(scene.world));
+        outcome.wrongMoves += WrongMoves(scene.world, everTagged);
     }
     for (sim::Thread* h : scene.hosts) {
         outcome.walks += h->Counters().walks;
@@ -217,14 +249,23 @@ const ScriptedWorld kWorlds[] = {
 
 class LookAgainstWalk : public ::testing::TestWithParam<ScriptedWorld> {};
 
+std::string WorldName(const ::testing::TestParamInfo<ScriptedWorld>& info) {
+    std::string name;
+    for (const char* c = info.param.name; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    return name;
+}
+
 TEST_P(LookAgainstWalk, FindsTheSameColumnAtEveryPeriod) {
     const ScriptedWorld& w = GetParam();
     const Outcome walked = RunWorld(w, false);
     const Outcome looked = RunWorld(w, true);
     ASSERT_EQ(walked.periods.size(), looked.periods.size());
     for (size_t k = 0; k < walked.periods.size(); ++k) {
+        if (MayPart(w, k * 100)) continue;
         ASSERT_EQ(looked.periods[k], walked.periods[k]) << "the desktops part at " << k * 100 << " ms";
     }
+    EXPECT_EQ(looked.wrongMoves, 0) << "only tagged windows move";
     EXPECT_EQ(walked.looks, 0u) << "without the list every re-stack walks";
     EXPECT_GT(looked.looks, walked.walks / 2) << "most re-stacks look";
     EXPECT_LT(looked.walks * 3, walked.walks) << "looks replace most walks";
@@ -232,25 +273,168 @@ TEST_P(LookAgainstWalk, FindsTheSameColumnAtEveryPeriod) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ScriptedWorlds, LookAgainstWalk, ::testing::ValuesIn(kWorlds),
-                         [](const ::testing::TestParamInfo<ScriptedWorld>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                             return name;
-                         });
+                         WorldName);
 
-// An old window that takes the tag long after it appeared is the one thing a
-// look cannot see; the walk the thread makes every second finds it.
-TEST(Look, WindowTakingTheTagLateJoinsWithinASecond) {
-    const ScriptedWorld late{
-        "late tag", 1, {{0, ShowOn(0, 0)}, {3050, Rename("clutter9", PeerTag(900))}}, 5000};
-    const Outcome walked = RunWorld(late, false);
-    const Outcome looked = RunWorld(late, true);
-    const size_t renamed = 3100 / 100, settled = renamed + kFullWalkEveryMs / 100;
-    for (size_t k = 0; k < walked.periods.size(); ++k) {
-        if (k >= renamed && k < settled) continue;
-        EXPECT_EQ(looked.periods[k], walked.periods[k]) << "the desktops part at " << k * 100 << " ms";
+// Longer than kRecentWindowMs, so that the windows of the start grow old and
+// are read a slice per period. Each late tag may part the desktops for as
+// long as its bound, and no longer: from then on the look has it too.
+const ScriptedWorld kLongWorlds[] = {
+    {"a window met 3 s before takes the tag",
+     1,
+     {{0, ShowOn(0, 0)}, {3050, Rename("clutter9", PeerTag(900))}},
+     5000,
+     false,
+     {{3050, 1000}}},
+    {"a window met almost 10 s before takes the tag",
+     1,
+     {{0, ShowOn(0, 0)}, {9950, Rename("clutter9", PeerTag(900))}},
+     12000,
+     false,
+     {{9950, 1000}}},
+    {"an old window takes the tag",
+     2,
+     {{0, ShowOn(0, 0)}, {700, ShowOn(1, 0)}, {12050, Rename("clutter9", PeerTag(900))}},
+     23000,
+     false,
+     {{12050, 10000}}},
+    {"old windows take the tag and lose it",
+     1,
+     {{0, ShowOn(0, 0)},
+      {14000, Window("fresh", u"Fresh")},
+      {15000, Rename("clutter4", PeerTag(400))},
+      {19050, Rename("fresh", PeerTag(800))},
+      {26000, Rename("clutter4", u"Plain")},
+      {27000, ShowOn(0, 0)},
+      {31000, Rename("clutter20", PeerTag(200))}},
+     42000,
+     false,
+     {{15000, 10000}, {19050, 1000}, {31000, 10000}}},
+    {"a long day of arrivals and closes",
+     3,
+     {{0, ShowOn(0, 0)},
+      {500, ShowOn(1, 0, 1500)},
+      {1000, ShowOn(2, 0)},
+      {12000, ShowOn(0, 2)},
+      {15000, Window("peer", PeerTag(15000))},
+      {16000, Destroy("clutter3")},
+      {17000, Reuse("clutter3", "tagged", PeerTag(17000))},
+      {18500, Destroy("peer")},
+      {19000, Kill(2)},
+      {21000, ShowOn(1, 1)},
+      {23000, Destroy("tagged")}},
+     26000},
+    {"threads of one process, an old window taking the tag",
+     3,
+     {{0, ShowOn(0, 0)},
+      {450, ShowOn(1, 0)},
+      {1000, ShowOn(2, 0, 1500)},
+      {13030, Rename("clutter12", PeerTag(700))},
+      {14000, ShowOn(1, 2)}},
+     26000,
+     true,
+     {{13030, 10000}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(LongWorlds, LookAgainstWalk, ::testing::ValuesIn(kLongWorlds),
+                         WorldName);
+
+// The schedule of one handle's reads, as a table: at every look while young,
+// then on the recent and the old schedule, and never a gap longer than the
+// bound. Looks every 100 ms at an offset of 37 ms.
+TEST(Look, EveryHandleIsReadWithinItsBound) {
+    for (WindowHandle h : {0x10020, 0x10022, 0x40000, 0x4A3F6, 0x7FFFFFFE}) {
+        SCOPED_TRACE(h);
+        const uint64_t first = 37;
+        uint64_t lastRead = first, previous = first;
+        int reads = 0, youngReads = 0, oldReads = 0;
+        for (uint64_t now = first + 100; now < 60037; now += 100) {
+            if (ScheduledRead(h, first, previous, now)) {
+                const uint64_t bound = previous - first < kRecentWindowMs ? 1000 : 10000;
+                EXPECT_LT(now - lastRead, bound) << "a gap at " << now << " ms";
+                lastRead = now;
+                ++reads;
+                if (now - first < kYoungWindowMs) ++youngReads;
+                if (now - first >= 20000) ++oldReads;
+            }
+            previous = now;
+        }
+        EXPECT_LT(60037 - lastRead, 10000u);
+        EXPECT_EQ(youngReads, 9) << "every look while young";
+        EXPECT_GE(oldReads, 4);
+        EXPECT_LE(oldReads, 5) << "about once per 10 s once old";
+        EXPECT_LE(reads, 9 + 11 + 6) << "about once a second while recent";
     }
+    EXPECT_TRUE(ScheduledRead(0x10020, 0, 20000, 19000)) << "a clock that went back reads";
+}
+
+// A steady desktop of 300 other windows: once they have grown old, no period
+// reads more than a slice of their titles, and no re-stack walks.
+TEST(Look, SteadyDesktopReadsASliceOfItsTitlesPerPeriod) {
+    Scene scene;
+    scene.hosts.push_back(&scene.world.AddThread());
+    scene.hosts.push_back(&scene.world.AddThread());
+    Clutter(300)(scene);
+    ShowOn(0, 0)(scene);
+    scene.world.Advance(700);
+    ShowOn(1, 0)(scene);
+    scene.world.Advance(11000);
+    const sim::CallCounts before = scene.hosts[0]->Counters();
+    uint64_t most = 0, last = before.titleLengthReads;
+    for (int k = 0; k < 198; ++k) {
+        scene.world.Advance(100);
+        const uint64_t now = scene.hosts[0]->Counters().titleLengthReads;
+        most = std::max(most, now - last);
+        last = now;
+    }
+    const sim::CallCounts& after = scene.hosts[0]->Counters();
+    EXPECT_EQ(after.walks, before.walks) << "no walk in the steady state";
+    EXPECT_LE(most, 15u) << "the column's two titles and a slice of the others per period";
+    const uint64_t reads = after.titleLengthReads - before.titleLengthReads;
+    EXPECT_GE(reads, 2 * 198 + 550u) << "each of the 300 read about twice in 19.8 s";
+    EXPECT_LE(reads, 2 * 198 + 700u);
+    EXPECT_EQ(scene.world.Errors().size(), 0u);
+}
+
+// 3,000 windows come and go at 100 a second while a column stands. A few of
+// them take the tag as a loading popup does, or seconds after they appeared,
+// and one old window takes it too. No window is moved that never carried the
+// tag, and the look lists each tagged window within its bound of the walk.
+TEST(Look, ChurningDesktopStaysWithinTheBounds) {
+    ScriptedWorld churn{"churn", 2, {{0, ShowOn(0, 0)}, {700, ShowOn(1, 0)}}, 34000};
+    for (int k = 0; k < 3000; ++k) {
+        const uint64_t born = 2000 + uint64_t(k) * 10;
+        const std::string name = "churn" + std::to_string(k);
+        if (k % 600 == 7 || k % 600 == 307) {
+            const uint64_t tagAt = born + (k % 600 == 7 ? 150 : 2500);
+            churn.script.push_back({born, Window(name, Wide("Loading " + std::to_string(k)))});
+            churn.script.push_back({tagAt, Rename(name, PeerTag(int(tagAt % 60000)))});
+            churn.script.push_back({tagAt + 1400, Destroy(name)});
+            if (k % 600 == 307) churn.late.push_back({tagAt, 1000});
+        } else {
+            churn.script.push_back({born, Window(name, Wide("Churn " + std::to_string(k)))});
+            churn.script.push_back({born + 200 + uint64_t(k * 37 % 50) * 100, Destroy(name)});
+        }
+    }
+    churn.script.push_back({15000, Rename("clutter12", PeerTag(100))});
+    churn.late.push_back({15000, 10000});
+    std::stable_sort(churn.script.begin(), churn.script.end(),
+                     [](const Timed& a, const Timed& b) { return a.at < b.at; });
+
+    const Outcome walked = RunWorld(churn, false);
+    const Outcome looked = RunWorld(churn, true);
+    ASSERT_EQ(walked.periods.size(), looked.periods.size());
+    int parted = 0;
+    for (size_t k = 0; k < walked.periods.size(); ++k) {
+        if (MayPart(churn, k * 100)) {
+            parted += looked.periods[k] != walked.periods[k];
+            continue;
+        }
+        ASSERT_EQ(looked.periods[k], walked.periods[k]) << "the desktops part at " << k * 100 << " ms";
+    }
+    EXPECT_GT(parted, 0) << "the old window's tag is read on its schedule, not at once";
+    EXPECT_EQ(looked.wrongMoves + walked.wrongMoves, 0) << "only tagged windows move";
+    EXPECT_LT(looked.walks * 10, walked.walks);
+    EXPECT_EQ(walked.errors + looked.errors, 0u);
 }
 
 }  // namespace
