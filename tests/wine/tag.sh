@@ -11,7 +11,8 @@
 #   bitness    the 32-bit nubelo-popup updates and replaces the 64-bit one's
 #              popup (WoW64)
 #   bad        a tag too long or with a control character (exit 2), --update
-#              and --close of an unknown tag (exit 3), two processes showing
+#              and --close of an unknown tag (exit 3), of a program that does not
+#              answer (exit 5), two processes showing
 #              one tag at once leave exactly one standing
 source "$(dirname "$0")/lib.sh"
 case=${1:?replace, commands, readme, bitness or bad}
@@ -194,6 +195,18 @@ bad)
     expect_code unknown-update 3 "--update of a tag no popup has exits 3"
     cli unknown-close --close some-tag
     expect_code unknown-close 3 "--close of a tag no popup has exits 3"
+
+    # A program that has stopped answering: the bounded send gives up.
+    start stuck "${host[@]}" --tag frozen --header "Frozen" --seconds 60 --timeout 90
+    wait_line stuck 'EVENT Shown' 30
+    kill -STOP "$PID_stuck"
+    cli frozen-update --update frozen --body "Never"
+    kill -CONT "$PID_stuck"
+    expect_code frozen-update 5 "--update of a popup whose program does not answer exits 5"
+    cli frozen-close --close frozen
+    expect_code frozen-close 0 "once it answers again, --close exits 0"
+    finish stuck 30
+    expect stuck 'EVENT Closed CLOSED' "and its host hears Closed(\"CLOSED\")"
 
     # Four processes show one tag at the same moment: one stands, the
     # others end REPLACED.
