@@ -45,6 +45,8 @@ public:
     LetterSent SendLetter(WindowHandle mailbox, const std::vector<uint8_t>& letter, int timeoutMs,
                           int32_t& reply) override;
     std::unique_ptr<DesktopLock> LockDesktopWide(const std::u16string& name, int timeoutMs) override;
+    std::unique_ptr<SharedSection> OpenListingSection(size_t size) override;
+    uint32_t ProcessId() override;
 
 private:
     // A message the call sends to a window of the calling thread: the host's

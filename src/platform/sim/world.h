@@ -84,6 +84,11 @@
 // FindMailboxes takes its list, then lets others due at the same moment run,
 // so two threads that search at once both miss each other's new mailbox.
 //
+// The listing section. Every process's OpenListingSection maps the same
+// bytes (ListingSection()), as processes of one desktop map one named
+// section; a section made too short for the size asked is not mapped.
+// ProcessId() is the simulated process's Id().
+//
 // Inspecting. Window(h) gives a snapshot of any window; Popup(h) the popup
 // window with its controls, timers and counts; Thread::Counters() the calls
 // each thread made (walks, title reads, moves that changed something or
@@ -380,6 +385,14 @@ public:
 
     // --- mailboxes ----------------------------------------------------------
     size_t MailboxCount() const { return mailboxes_.size(); }
+    // --- the listing section that the processes share ---------------------
+    // The bytes under the desktop's section name, made (all zeros) by the
+    // first OpenListingSection; nullptr until then. A test may make them
+    // first, of any size and content, as another program can.
+    std::shared_ptr<std::vector<unsigned char>> ListingSection() const { return listingSection_; }
+    void MakeListingSection(std::vector<unsigned char> bytes) {
+        listingSection_ = std::make_shared<std::vector<unsigned char>>(std::move(bytes));
+    }
 
     // Exceptions that escaped a dispatched event or task, as text.
     const std::vector<std::string>& Errors() const { return errors_; }
@@ -488,6 +501,7 @@ private:
     std::map<WindowHandle, MailboxRecord> mailboxes_;
     WindowHandle nextMailbox_ = 0x7F000000;  // apart from the windows' handles
     std::map<std::u16string, Thread*> locks_;
+    std::shared_ptr<std::vector<unsigned char>> listingSection_;
 
     // The destructor stops the threads first, then frees the popup windows
     // (whose behaviour refers to its thread's desktop), then the rest.
