@@ -90,11 +90,13 @@ replace)
 commands)
     # Inside $(...) it returns while the popup, untimed, still stands: the
     # copy that shows it holds none of the caller's handles.
-    out=$(timeout 60 "${popup[@]}" --detach --tag backup --header "Backup" --body "Step 1 of 3" --progress 0 2>/dev/null) ||
-        fail "--detach inside \$(...) returned $?"
+    out=$(timeout 60 "${popup[@]}" --detach --tag backup --header 'Backup "nightly" C:\dir\' --body "Step 1 of 3" \
+        --progress 0 2>/dev/null) || fail "--detach inside \$(...) returned $?"
     [ -z "$out" ] || fail "--detach prints nothing ($out)"
     echo "ok - --detach returns with 0 inside \$(...) while the popup stands"
     run shown "${tool[@]}" wait-shown 30 1
+    run read-first "${access[@]}" read 30
+    expect read-first 'NAME=Backup "nightly" C:\\dir\\' "the copy shows the options as given, quotes and backslashes too"
     bg result --result BACKUP --timeout 120
     start change "${access[@]}" change 60
     wait_line change READY 30
