@@ -17,6 +17,7 @@
 #include "core/tag_letter.h"
 #include "host_support.h"
 #include "nubelo_notification.h"
+#include "popup_history.h"
 #include "popup_letters.h"
 
 namespace {
@@ -84,6 +85,10 @@ const wchar_t kUsage[] =
     L"  --modal, --modeless  no effect: either way nubelo-popup waits until the popup\n"
     L"                       has closed\n"
     L"  --help               this text\n"
+    L"  --history [N]        on its own: print the latest N outcomes of the journal\n"
+    L"                       (20 unless given), newest first, one a line: closed at,\n"
+    L"                       tag, result, seen (yes or no) and header, tab-separated;\n"
+    L"                       exits 0, or 1 when the journal cannot be read\n"
     L"Values also go as --option=VALUE. For an empty popup give an empty text:\n"
     L"--body \"\".\n"
     L"\n"
@@ -635,6 +640,13 @@ int ResultOf(const std::wstring& tag, std::optional<long> timeoutSeconds) {
 
 int wmain(int argc, wchar_t** argv) {
     const std::vector<std::wstring> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (popup_history::Asked(args)) {
+        if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return Error(L"cannot start COM"), kFailed;
+        const int code = popup_history::Print(
+            args, [](const std::wstring& text) { Write(STD_OUTPUT_HANDLE, text); }, Error);
+        CoUninitialize();
+        return code;
+    }
     const Parsed parsed = Parse(args);
     if (!parsed.error.empty()) {
         Error(parsed.error + L" (--help lists the options)");

@@ -4,7 +4,7 @@
 #              Closed(REPLACED) and nubelo-popup exits 15
 #   commands   --detach returns at once (also inside $(...)), --update changes
 #              the popup in place (screen readers hear of it), --close and
-#              --result with their exit codes
+#              --result with their exit codes, --result from the journal
 #   readme     the README's batch files as they stand: one shows a tagged
 #              progress notification with --detach, updates it four times and
 #              closes it; the other waits for its outcome with --result
@@ -117,6 +117,10 @@ commands)
     finish result 60
     expect result 'CLOSED' "--result prints CLOSED"
     expect result 'EXIT=16' "and exits with 16"
+    # None has the tag now: the journal's outcome for it comes at once.
+    cli journal --result Backup --timeout 0
+    expect_code journal 16 "--result of a tag whose popup has closed gives the journal's outcome at once"
+    expect journal 'CLOSED' "and prints it"
     cli again-update --update backup --body x
     expect_code again-update 3 "--update of a tag that no popup has exits 3"
     cli again-close --close backup
