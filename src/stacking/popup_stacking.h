@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/desktop.h"
 #include "stacking/column_lists.h"
@@ -45,13 +46,30 @@ public:
 
     // The load's reset of the thread's enumeration index, before any listing.
     void ResetEnumIndex();
+    // The load's pause of pauseMs, which it spends reading ahead for
+    // ListOtherPopups, sleeping for what is left of it. It reads the title of
+    // every window that another thread owns (which runs no code on this
+    // thread) and sets aside those whose title can neither be the tag nor
+    // become it before the pause ends: a title that is not empty, is not the
+    // design title and does not carry the tag. A popup of any build bears its
+    // design title from its creation until its load writes the tag, after a
+    // pause of its own as long as this one, so such a window is no popup at
+    // the end of this pause either.
+    void PauseReadingAhead(int pauseMs);
     // Empties the list, walks and refreshes WindowCount. Run before the
-    // popup's own title carries the tag, so it lists the others.
+    // popup's own title carries the tag, so it lists the others. The walk
+    // meets every window, in the walk's order and through the sink; it reads
+    // the title of each, except where the pause set a window aside.
     void ListOtherPopups();
     // Once per popup, inside its load, after ListOtherPopups: Left, Top,
     // TargetTop, StartTop and the work area; may raise or close other popups
     // and start tmrMoveDown.
     void PlaceNewPopup();
+    // In place of the listing and the placement, for a popup that takes the
+    // slot of one that gave it up: its bottom edge on that window's (screen
+    // pixels), its right edge on WorkWidth, and TargetTop and StartTop both
+    // there, so that it shows in its slot without a slide.
+    void TakeSlot(const PixelRect& screenRect);
     // Moves every tagged window of every process into its slot. fromTimer: the
     // periodic re-stack (which popups of one thread share within a period, and
     // which closes a popup crowded out of the column); false for the re-stack
@@ -103,6 +121,9 @@ private:
     std::weak_ptr<IEnumWindowsSink> sink_;
     std::shared_ptr<IEnumWindowsSink> ownSink_;
     std::function<void()> restackStart_;
+    // Windows that the pause set aside (sorted), for the load's walk alone.
+    std::vector<WindowHandle> setAside_;
+    bool skipSetAside_ = false;
     int32_t WorkLeft_ = 0, WorkTop_ = 0, WorkWidth_ = 0, WorkHeight_ = 0;
     int32_t TargetTop_ = 0, StartTop_ = 0;
 };

@@ -18,6 +18,7 @@ public:
     int GetWindowTextA(WindowHandle h, char* buffer, int capacity) override;
     int GetClassNameA(WindowHandle h, char* buffer, int capacity) override;
     bool IsWindowVisible(WindowHandle h) override;
+    bool IsCallingThreadWindow(WindowHandle h) override;
     std::u16string AnsiToUtf16(const std::string& text) override;
 
     PixelRect GetWorkArea() override;
@@ -48,6 +49,10 @@ public:
     std::optional<uint32_t> LastInputTick() override;
     std::unique_ptr<JournalFiles> OpenJournal() override;
 
+    std::vector<WindowHandle> FindMailboxes(const std::u16string& key) override;
+    LetterSent SendLetter(WindowHandle mailbox, const std::vector<uint8_t>& letter, int timeoutMs,
+                          int32_t& reply) override;
+    std::unique_ptr<DesktopLock> LockDesktopWide(const std::u16string& name, int timeoutMs) override;
     // listing_section.cpp
     std::unique_ptr<SharedSection> OpenListingSection(size_t size) override;
     uint32_t ProcessId() override;

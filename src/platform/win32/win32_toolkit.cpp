@@ -1,5 +1,6 @@
 #include "platform/win32/win32_toolkit.h"
 
+#include "platform/win32/mailbox_window.h"
 #include "platform/win32/message_pump.h"
 #include "platform/win32/popup_window.h"
 #include "platform/win32/thread_timer.h"
@@ -15,8 +16,8 @@ PopupWindow* Win32Toolkit::CreatePopupWindow(std::shared_ptr<PopupEvents> events
 }
 
 bool Win32Toolkit::Show(PopupWindow& window, bool modal) {
-    auto* popup = dynamic_cast<Win32PopupWindow*>(&window);
-    return popup && popup->ShowFirst(modal);
+    // Every window the behaviour hands back is one this toolkit made.
+    return static_cast<Win32PopupWindow&>(window).ShowFirst(modal);
 }
 
 std::unique_ptr<ThreadTimer> Win32Toolkit::StartThreadTimer(uint64_t periodMs, std::function<void()> tick) {
@@ -28,6 +29,10 @@ std::unique_ptr<ThreadTimer> Win32Toolkit::StartThreadTimer(uint64_t periodMs, s
 bool Win32Toolkit::RunUntil(const std::function<bool()>& done, int64_t timeoutMs) {
     if (const std::optional<int> quit = PumpUntil(done, timeoutMs)) ::PostQuitMessage(*quit);
     return done();
+}
+
+std::unique_ptr<Mailbox> Win32Toolkit::OpenMailbox(const std::u16string& key, LetterAnswer answer) {
+    return OpenMailboxWindow(key, std::move(answer));
 }
 
 }  // namespace nubelo::win32
