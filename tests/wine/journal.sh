@@ -221,7 +221,7 @@ cli)
     # Wine hears pointer moves only over its own windows: the pointer
     # crosses the popup.
     reset_journal
-    cli quiet --header 'Quiet' --seconds 1
+    cli quiet --header 'Quiet' --seconds 1 --tag 'Build 7'
     finish quiet 60
     cli moved --header 'Moved over' --seconds 3 --no-pause-on-hover
     # Once it has settled: a point on it, left of its close image.
@@ -234,7 +234,7 @@ cli)
     cli seen --history
     finish seen 60
     expect seen "[0-9T:-]{19}		AUTOCLOSE	yes	Moved over" "a popup the pointer crossed was seen"
-    expect seen "[0-9T:-]{19}		AUTOCLOSE	no	Quiet" "one that stood while nobody moved was not"
+    expect seen "[0-9T:-]{19}	Build 7	AUTOCLOSE	no	Quiet" "one that stood while nobody moved was not, and its line has its tag"
     cli help --help
     finish help 60
     expect help '  --history \[N\] .*' "--help lists --history"
