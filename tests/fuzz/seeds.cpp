@@ -1,12 +1,15 @@
 // Writes the starting inputs of the fuzz targets: sound icon files of every
-// kind the reader accepts, and registry numbers with paths, each a file in
-// the folder named for its target.
+// kind the reader accepts, registry numbers with paths, and sections of the
+// shared listing, each a file in the folder named for its target.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "icon_bytes.h"
+#include "platform/sim/memory_section.h"
+#include "stacking/desktop_listing.h"
 
 namespace {
 
@@ -36,6 +39,38 @@ Bytes Registry(uint64_t number, bool quad, const std::u16string& path) {
     return b;
 }
 
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Listing sections as a lister leaves them, each after the reader's clock: one
+// fresh, one too old, one whose lease has run out, one with more windows than
+// fit, and one that a lister left half written.
+std::vector<Bytes> ListingSections() {
+    using nubelo::DesktopListing;
+    struct Case {
+        uint64_t publishedAt, readAt;
+        size_t windows;
+        bool halfWritten;
+    };
+    const Case cases[] = {{1000, 1050, 3, false}, {1000, 1200, 2, false}, {1000, 1500, 1, false},
+                          {1000, 1010, DesktopListing::kCapacity + 1, false}, {1000, 1020, 4, true}};
+    std::vector<Bytes> inputs;
+    for (const Case& c : cases) {
+        auto bytes = std::make_shared<Bytes>(DesktopListing::kSize);
+        DesktopListing lister(std::make_unique<nubelo::sim::MemorySection>(bytes, bytes->size(), true), 5);
+        std::vector<nubelo::WindowHandle> handles;
+        for (size_t k = 0; k < c.windows; ++k) handles.push_back(static_cast<nubelo::WindowHandle>(0x10010 + 2 * k));
+        lister.Publish(c.publishedAt, handles);
+        if (c.halfWritten) (*bytes)[32] |= 1;
+        Bytes input;
+        for (int i = 0; i < 8; ++i) input.push_back(uint8_t(c.readAt >> (8 * i)));
+        input.insert(input.end(), bytes->begin(), bytes->end());
+        inputs.push_back(input);
+    }
+    return inputs;
+}
+
 bool Write(const std::string& folder, int index, const Bytes& bytes) {
     const std::string path = folder + "/seed-" + std::to_string(index);
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -47,8 +82,8 @@ bool Write(const std::string& folder, int index, const Bytes& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: fuzz_seeds ICON-FOLDER REGISTRY-FOLDER\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: fuzz_seeds ICON-FOLDER REGISTRY-FOLDER [TARGET-FOLDER...]\n");
         return 2;
     }
     const std::vector<Bytes> icons = {
@@ -66,5 +101,12 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (size_t i = 0; i < icons.size(); ++i) ok = Write(argv[1], int(i), icons[i]) && ok;
     for (size_t i = 0; i < registry.size(); ++i) ok = Write(argv[2], int(i), registry[i]) && ok;
+    // The further targets' folders, known by their names.
+    for (int f = 3; f < argc; ++f) {
+        if (EndsWith(argv[f], "listing_section")) {
+            const std::vector<Bytes> sections = ListingSections();
+            for (size_t i = 0; i < sections.size(); ++i) ok = Write(argv[f], int(i), sections[i]) && ok;
+        }
+    }
     return ok ? 0 : 1;
 }
