@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/journal.h"
 #include "core/text_lines.h"
 #include "core/window_values.h"
 
@@ -161,6 +162,16 @@ public:
     // with no default sound in its place.
     virtual void PlaySoundAsync(const SoundRequest& sound) = 0;
     virtual SystemColours ReadSystemColours() = 0;
+
+    // Milliseconds since 1970-01-01 UTC by the system's clock.
+    virtual int64_t UtcNowMs() = 0;
+    // A reading that changes whenever the user gives keyboard or pointer
+    // input (the system's time of the last input); nullopt when the system
+    // cannot tell.
+    virtual std::optional<uint32_t> LastInputTick() = 0;
+    // The user's journal of outcomes, for one writer or reader on this
+    // thread; nullptr when the user has no folder for it.
+    virtual std::unique_ptr<JournalFiles> OpenJournal() = 0;
 
     // The section through which the processes of this desktop share their
     // listing of the popups, mapped size bytes long; nullptr where there is

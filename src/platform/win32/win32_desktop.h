@@ -43,6 +43,11 @@ public:
     void PlaySoundAsync(const SoundRequest& sound) override;
     SystemColours ReadSystemColours() override;
 
+    // desktop_journal.cpp
+    int64_t UtcNowMs() override;
+    std::optional<uint32_t> LastInputTick() override;
+    std::unique_ptr<JournalFiles> OpenJournal() override;
+
     // listing_section.cpp
     std::unique_ptr<SharedSection> OpenListingSection(size_t size) override;
     uint32_t ProcessId() override;
