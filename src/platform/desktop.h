@@ -114,6 +114,10 @@ public:
     virtual int GetWindowTextA(WindowHandle h, char* buffer, int capacity) = 0;
     virtual int GetClassNameA(WindowHandle h, char* buffer, int capacity) = 0;
     virtual bool IsWindowVisible(WindowHandle h) = 0;
+    // Whether the calling thread owns h. Its title is read by asking the
+    // window, which runs that window's code on this thread; any other
+    // window's title is read from the window system, running nothing.
+    virtual bool IsCallingThreadWindow(WindowHandle h) = 0;
     // 8-bit text to UTF-16 through the system's ANSI code page.
     virtual std::u16string AnsiToUtf16(const std::string& text) = 0;
 

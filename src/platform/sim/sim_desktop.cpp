@@ -107,6 +107,11 @@ bool ThreadDesktop::IsWindowVisible(WindowHandle h) {
     return r && r->visible;
 }
 
+bool ThreadDesktop::IsCallingThreadWindow(WindowHandle h) {
+    World::Record* r = world_.Find(h);
+    return r && r->owner == &thread_;
+}
+
 // The simulated code page is Latin-1.
 std::u16string ThreadDesktop::AnsiToUtf16(const std::string& text) { return WidenAscii(text); }
 

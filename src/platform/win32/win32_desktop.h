@@ -18,6 +18,7 @@ public:
     int GetWindowTextA(WindowHandle h, char* buffer, int capacity) override;
     int GetClassNameA(WindowHandle h, char* buffer, int capacity) override;
     bool IsWindowVisible(WindowHandle h) override;
+    bool IsCallingThreadWindow(WindowHandle h) override;
     std::u16string AnsiToUtf16(const std::string& text) override;
 
     PixelRect GetWorkArea() override;
