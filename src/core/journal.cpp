@@ -1,5 +1,7 @@
 #include "core/journal.h"
 
+#include "core/tag_letter.h"
+
 #include <algorithm>
 #include <array>
 
@@ -21,8 +23,9 @@ constexpr size_t kTailBytes[] = {4096, 2 * kMaxLineBytes};
 // closes.
 constexpr size_t kWriterCountBytes = size_t(1) << 20;
 constexpr int kLockPollMs = 10;
-// Year 10000, the end of what a date of the system can say.
-constexpr int64_t kLatestTimeMs = 253402300800000;
+// 9999-12-30, UTC: the latest time that every local clock can still give
+// as a date (automation dates end with 9999).
+constexpr int64_t kLatestTimeMs = 253402128000000;
 constexpr int64_t kMaxOrdinal = 99999999;
 
 // CRC-32 (the polynomial of zip and PNG), from a table made at the first
@@ -239,15 +242,6 @@ std::optional<DecodedEntry> ParseLine(std::string_view line) {
     return std::nullopt;
 }
 
-char16_t FoldCase(char16_t c) {
-    if (c >= u'a' && c <= u'z') return char16_t(c - 32);
-    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) ||
-        (c >= 0x430 && c <= 0x44F))
-        return char16_t(c - 32);
-    if (c >= 0x450 && c <= 0x45F) return char16_t(c - 80);
-    return c;
-}
-
 // Waits for the lock at most waitMs, and not at all when there is none to
 // take.
 JournalFiles::Lock TakeLock(JournalFiles& files, uint64_t waitMs) {
@@ -348,12 +342,9 @@ void DecodeJournal(std::string_view bytes, std::vector<DecodedEntry>& out) {
     }
 }
 
-bool JournalTagsEqual(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-    return true;
-}
+// As tags compare everywhere: a notification that took another's place by
+// its tag is found by the same tag.
+bool JournalTagsEqual(std::u16string_view a, std::u16string_view b) { return SameTag(a, b); }
 
 const JournalEntry* LatestWithTag(const std::vector<JournalEntry>& newestFirst, std::u16string_view tag) {
     if (tag.empty()) return nullptr;
