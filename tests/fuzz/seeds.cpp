@@ -1,7 +1,7 @@
 // Writes the starting inputs of the fuzz targets: sound icon files of every
-// kind the reader accepts, registry numbers with paths, journals of outcomes
-// and sections of the shared listing, each a file in the folder named for its
-// target.
+// kind the reader accepts, registry numbers with paths, journals of outcomes,
+// letters between processes and sections of the shared listing, each a file in
+// the folder named for its target.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
