@@ -9,6 +9,18 @@
 //   column_probe close-title TITLE       posts WM_CLOSE to the popup with that title
 //   column_probe clutter N               owns N hidden top-level windows until killed
 //   column_probe signal NAME             sets the named event
+//   column_probe listing                 the desktop's shared listing as it stands
+//   column_probe wait-shared TIMEOUT N   waits until processes have listed N times by
+//                                        reading the shared listing; SHARED, then
+//                                        PUBLISHED=listings published meanwhile TAKEN=N'
+//   column_probe kill-lister TIMEOUT     ends the process that lists for the desktop
+//                                        (KILLED PID=), then waits until another
+//                                        publishes: REPLACED PID= TOOK=ms
+//   column_probe hostile-section KIND EVENT  makes the shared listing's section first,
+//                                        as another program could: KIND short (64
+//                                        bytes), version (a later version's header)
+//                                        or random (random bytes); READY, then once
+//                                        EVENT is set UNCHANGED or CHANGED
 //   column_probe late-tag DELAY          shows a plain topmost window 344 x 82 pixels,
 //                                        and DELAY ms later gives it a fresh tag:
 //                                        CREATED, TAGGED TITLE=tag, then JOINED once
@@ -27,10 +39,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host_support.h"
+#include "platform/win32/listing_section.h"
+#include "stacking/desktop_listing.h"
 
 namespace {
 
@@ -181,6 +197,100 @@ int Signal(const std::wstring& name) {
     return 0;
 }
 
+// --- The listing that the processes of the desktop share --------------------
+
+using nubelo::DesktopListing;
+using nubelo::DesktopListingState;
+
+std::unique_ptr<nubelo::SharedSection> OpenListing() {
+    return nubelo::win32::MapListingSection(nubelo::win32::ListingSectionName(), DesktopListing::kSize, false);
+}
+
+void PrintListing(const char* what, const DesktopListingState& s) {
+    host::Line("%s T=%llu OURS=%d OWNER=%u PUBLISHER=%u SEQUENCE=%u TAKEN=%llu COUNT=%u MADE=%llu", what,
+               GetTickCount64(), s.magic == DesktopListing::kMagic ? 1 : 0, s.leaseOwner, s.publisher, s.sequence,
+               static_cast<unsigned long long>(s.taken), s.count, static_cast<unsigned long long>(s.madeMs));
+}
+
+int Listing() {
+    const std::unique_ptr<nubelo::SharedSection> section = OpenListing();
+    if (!section) return host::Line("NO-SECTION"), 2;
+    PrintListing("LISTING", DesktopListing::Inspect(*section));
+    return 0;
+}
+
+// Polls the section every 50 ms until done(state) or the time runs out.
+template <class Done>
+bool PollListing(DWORD timeoutMs, DesktopListingState& state, Done done) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    std::unique_ptr<nubelo::SharedSection> section;
+    for (;;) {
+        if (!section) section = OpenListing();
+        if (section) {
+            state = DesktopListing::Inspect(*section);
+            if (state.magic == DesktopListing::kMagic && done(state)) return true;
+        }
+        if (GetTickCount64() >= end) return false;
+        Sleep(50);
+    }
+}
+
+int WaitShared(DWORD timeoutMs, uint64_t count) {
+    DesktopListingState first, now;
+    if (!PollListing(timeoutMs, first, [](const DesktopListingState&) { return true; }))
+        return host::Line("NO-SECTION"), 2;
+    PrintListing("FIRST", first);
+    const bool shared = PollListing(timeoutMs, now, [&](const DesktopListingState& s) { return s.taken - first.taken >= count; });
+    PrintListing(shared ? "SHARED" : "TIMEOUT", now);
+    host::Line("PUBLISHED=%u TAKEN=%llu", (now.sequence - first.sequence) / 2,
+               static_cast<unsigned long long>(now.taken - first.taken));
+    return shared ? 0 : 2;
+}
+
+int KillLister(DWORD timeoutMs) {
+    DesktopListingState before, after;
+    if (!PollListing(timeoutMs, before, [](const DesktopListingState& s) { return s.leaseOwner != 0; }))
+        return host::Line("NO-LISTER"), 2;
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, before.leaseOwner);
+    if (!process || !TerminateProcess(process, 9)) return host::Line("KILL-FAILED PID=%u", before.leaseOwner), 1;
+    WaitForSingleObject(process, 10000);
+    CloseHandle(process);
+    const ULONGLONG killed = GetTickCount64();
+    host::Line("KILLED PID=%u T=%llu", before.leaseOwner, killed);
+    const bool replaced = PollListing(timeoutMs, after, [&](const DesktopListingState& s) {
+        return s.publisher != before.leaseOwner && s.leaseOwner == s.publisher && s.madeMs > killed;
+    });
+    PrintListing(replaced ? "AFTER" : "TIMEOUT", after);
+    if (!replaced) return 2;
+    host::Line("REPLACED PID=%u TOOK=%llu", after.publisher, static_cast<unsigned long long>(after.madeMs - killed));
+    return 0;
+}
+
+int HostileSection(const std::wstring& kind, const std::wstring& eventName) {
+    const size_t size = kind == L"short" ? 64 : DesktopListing::kSize;
+    HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, static_cast<DWORD>(size),
+                                        nubelo::win32::ListingSectionName().c_str());
+    if (!mapping || GetLastError() == ERROR_ALREADY_EXISTS) return host::Line("EXISTS"), 1;
+    auto* bytes = static_cast<unsigned char*>(MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, size));
+    if (!bytes) return host::Line("MAP-FAILED"), 1;
+    const uint32_t header[] = {DesktopListing::kMagic, DesktopListing::kVersion + (kind == L"version" ? 1 : 0),
+                               static_cast<uint32_t>(kind == L"short" ? 64 : DesktopListing::kSize),
+                               DesktopListing::kCapacity};
+    if (kind == L"random") {
+        uint32_t x = 19;
+        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>((x = x * 1103515245 + 12345) >> 16);
+    } else {
+        std::memcpy(bytes, header, sizeof header);
+    }
+    const std::vector<unsigned char> made(bytes, bytes + size);
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
+    host::Line("READY");
+    WaitForSingleObject(event, 600000);
+    const bool same = std::memcmp(bytes, made.data(), size) == 0;
+    host::Line(same ? "UNCHANGED" : "CHANGED");
+    return same ? 0 : 1;
+}
+
 LRESULT CALLBACK LatePeerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DESTROY) PostQuitMessage(0);
     return DefWindowProcW(window, message, wParam, lParam);
@@ -233,7 +343,13 @@ int main() {
     if (command == L"clutter" && args.size() == 2) return Clutter(static_cast<int>(number(1)));
     if (command == L"signal" && args.size() == 2) return Signal(args[1]);
     if (command == L"late-tag" && args.size() == 2) return LateTag(static_cast<DWORD>(number(1)));
+    if (command == L"listing") return Listing();
+    if (command == L"wait-shared" && args.size() == 3)
+        return WaitShared(static_cast<DWORD>(number(1)) * 1000, static_cast<uint64_t>(number(2)));
+    if (command == L"kill-lister" && args.size() == 2) return KillLister(static_cast<DWORD>(number(1)) * 1000);
+    if (command == L"hostile-section" && args.size() == 3) return HostileSection(args[1], args[2]);
     host::Line("usage: column_probe column | wait-column TIMEOUT N | close-all | close-title TITLE | "
-               "clutter N | signal NAME | late-tag DELAY");
+               "clutter N | signal NAME | late-tag DELAY | listing | wait-shared TIMEOUT N | "
+               "kill-lister TIMEOUT | hostile-section short|version|random EVENT");
     return 64;
 }

@@ -71,6 +71,29 @@ struct SystemColours {
     bool operator==(const SystemColours&) const = default;
 };
 
+// A block of memory that the processes of one desktop and session map under
+// one name. Its bytes are anyone's: another program may have made it, written
+// it or left it half written, so a reader checks everything it takes from it.
+// Offsets are in bytes from the start; the word operations need offsets that
+// are multiples of their width, and order every access around them (nothing
+// before one moves after it, nothing after it moves before it).
+class SharedSection {
+public:
+    virtual ~SharedSection() = default;
+    virtual size_t Size() const = 0;
+    // Whether the call that opened this view made the section (all zeros
+    // then), rather than finding it made by another process.
+    virtual bool Created() const = 0;
+    virtual uint32_t Load32(size_t offset) = 0;
+    virtual void Store32(size_t offset, uint32_t value) = 0;
+    virtual uint64_t Load64(size_t offset) = 0;
+    // Stores desired where expected is found; true when it did.
+    virtual bool CompareExchange64(size_t offset, uint64_t expected, uint64_t desired) = 0;
+    // Plain copies, which another process may tear.
+    virtual void Read(size_t offset, void* out, size_t size) = 0;
+    virtual void Write(size_t offset, const void* in, size_t size) = 0;
+};
+
 // The top-level windows of every process, the screen, the clock and the few
 // files a popup looks at.
 class Desktop {
@@ -138,6 +161,18 @@ public:
     // with no default sound in its place.
     virtual void PlaySoundAsync(const SoundRequest& sound) = 0;
     virtual SystemColours ReadSystemColours() = 0;
+
+    // The section through which the processes of this desktop share their
+    // listing of the popups, mapped size bytes long; nullptr where there is
+    // none, or where the section that exists under the name cannot be mapped
+    // that long.
+    virtual std::unique_ptr<SharedSection> OpenListingSection(size_t size) {
+        (void)size;
+        return nullptr;
+    }
+    // The calling process's identifier: never 0, and no other living process
+    // has it.
+    virtual uint32_t ProcessId() { return 0; }
 };
 
 // The popup window's controls, in the panel's drawing order (later on top).

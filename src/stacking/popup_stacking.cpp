@@ -180,17 +180,17 @@ void PopupStacking::ReOrderWindowPosition(bool fromTimer) {
         return;
     }
 
-    // The periodic re-stack takes another thread's listing of moments ago, or
-    // a cheap look where it can vouch for what it finds; a closing popup's
-    // re-stack walks, as does any look that cannot.
+    // The periodic re-stack takes another thread's or another process's
+    // listing of moments ago, or a cheap look where it can vouch for what it
+    // finds; a closing popup's re-stack walks, as does any look that cannot.
     const uint64_t walkedAt = desktop_.MonotonicMs();
     uint64_t listedAt = walkedAt;
-    if (!fromTimer || !TakeProcessListing(walkedAt, listedAt)) {
-        if (!fromTimer || !LookAtDesktop(lists_, desktop_, walkedAt)) {
-            ListAll();
-            lists_.RememberWalk(walkedAt);
-        }
-        if (fromTimer) PublishListing(walkedAt);
+    if (!fromTimer) {
+        ListAll();
+        lists_.RememberWalk(walkedAt);
+    } else if (!TakeProcessListing(walkedAt, listedAt)) {
+        ListForPeriod(walkedAt);
+        PublishListing(walkedAt);
     }
     if (!fromTimer && lists_.Shared()) BestEffort([&] { lists_.Shared()->Withdraw(); });
     // Only a periodic listing is shared. A closing popup's listing still holds
@@ -216,6 +216,55 @@ bool PopupStacking::TakeProcessListing(uint64_t now, uint64_t& listedAt) {
     listedAt = listing.madeMs;
     lists_.Adopt(std::move(listing));
     return true;
+}
+
+// The periodic listing of a process: the one another process of the desktop
+// published moments ago, or else a cheap look where it can vouch for what it
+// finds, or else a walk. What the process lists itself it offers the others.
+void PopupStacking::ListForPeriod(uint64_t now) {
+    if (TakeDesktopListing(now)) return;
+    if (!LookAtDesktop(lists_, desktop_, now)) {
+        ListAll();
+        lists_.RememberWalk(now);
+    }
+    PublishDesktopListing(now);
+}
+
+// Of another process's listing only the handles are taken, and only as the
+// windows to read: each is read as a walk reads it. The listing stands when
+// every one of them still carries the tag and this popup is among them (a
+// listing made before this popup took the tag, or one made by another
+// program, is no listing of this column); otherwise the lists stay as they
+// were and the process lists for itself.
+bool PopupStacking::TakeDesktopListing(uint64_t now) {
+    ProcessListing* shared = lists_.Shared();
+    if (!shared) return false;
+    std::vector<WindowHandle> handles;
+    bool taken = false;
+    BestEffort([&] { taken = shared->TakeFromDesktop(desktop_, now, handles); });
+    if (!taken) return false;
+    if (std::find(handles.begin(), handles.end(), window_.Handle()) == handles.end()) return false;
+    ColumnLists read;
+    read.BeginListing();
+    for (const WindowHandle h : handles) CollectTaggedWindow(read, desktop_, h);
+    read.EndListing();
+    if (read.LastListedIndex() + 1 != static_cast<int64_t>(handles.size())) return false;
+    lists_.BeginListing();
+    for (const WindowInfo& record : read.Listed()) lists_.Add(record);
+    lists_.EndListing();
+    BestEffort([&] { shared->NoteTakenFromDesktop(desktop_); });
+    return true;
+}
+
+void PopupStacking::PublishDesktopListing(uint64_t listedAt) {
+    ProcessListing* shared = lists_.Shared();
+    if (!shared) return;
+    BestEffort([&] {
+        std::vector<WindowHandle> handles;
+        for (const WindowInfo& record : lists_.Listed())
+            if (const std::optional<WindowHandle> h = ParseHandleText(record.HandleText)) handles.push_back(*h);
+        shared->PublishToDesktop(desktop_, listedAt, handles);
+    });
 }
 
 void PopupStacking::PublishListing(uint64_t listedAt) {

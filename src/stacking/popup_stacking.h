@@ -79,6 +79,9 @@ private:
     bool SharesPeriodicListing();
     bool TakeProcessListing(uint64_t now, uint64_t& listedAt);
     void PublishListing(uint64_t listedAt);
+    void ListForPeriod(uint64_t now);
+    bool TakeDesktopListing(uint64_t now);
+    void PublishDesktopListing(uint64_t listedAt);
     void StackColumn();
     void CloseIfCrowdedOut();
     void MakeRoomStep();

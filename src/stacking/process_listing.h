@@ -1,18 +1,21 @@
 // The latest periodic listing of the popups made by any thread of a process,
 // for its other threads to share within a re-stack period, as the popups of
-// one thread share their thread's listing. Each thread still holds its own
-// lists (ColumnLists); what it takes from here is a copy. Threads of the
-// process meet here and nowhere else, so it holds a lock of its own, taken
-// only to copy in or out: nothing waits on the window system under it. The
-// platform supplies the lock (the system's own in the DLL), so that the DLL
-// carries no threads library for it.
+// one thread share their thread's listing; and the process's part in the
+// listing that the processes of the desktop share (desktop_listing.h). Each
+// thread still holds its own lists (ColumnLists); what it takes from here is
+// a copy. Threads of the process meet here and nowhere else, so it holds a
+// lock of its own, taken only to copy in or out: nothing waits on the window
+// system or on another process under it. The platform supplies the lock (the
+// system's own in the DLL), so that the DLL carries no threads library for it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "platform/desktop.h"
 #include "stacking/column_lists.h"
+#include "stacking/desktop_listing.h"
 
 namespace nubelo {
 
@@ -36,10 +39,28 @@ public:
     }
 
     // A popup of the process is closing: the listings made so far still hold
-    // it, and would make another thread count it.
+    // it, and would make another thread count it. The process also gives up
+    // listing for the desktop: it may be its last popup.
     void Withdraw() {
         const Held held(*lock_);
         held_ = false;
+        if (desktop_) desktop_->Release();
+    }
+
+    // The desktop's listing (DesktopListing::Take and Publish), the section
+    // opened through the first desktop that asks. Under the process's lock,
+    // so that its threads never write the section at the same time.
+    bool TakeFromDesktop(Desktop& desktop, uint64_t nowMs, std::vector<WindowHandle>& handles) {
+        const Held held(*lock_);
+        return DesktopOf(desktop).Take(nowMs, handles);
+    }
+    void NoteTakenFromDesktop(Desktop& desktop) {
+        const Held held(*lock_);
+        DesktopOf(desktop).NoteTaken();
+    }
+    void PublishToDesktop(Desktop& desktop, uint64_t nowMs, const std::vector<WindowHandle>& handles) {
+        const Held held(*lock_);
+        DesktopOf(desktop).Publish(nowMs, handles);
     }
 
     // Copies the latest listing into out when it was made after afterMs and
@@ -53,6 +74,13 @@ public:
     }
 
 private:
+    DesktopListing& DesktopOf(Desktop& desktop) {
+        if (!desktop_)
+            desktop_ = std::make_unique<DesktopListing>(desktop.OpenListingSection(DesktopListing::kSize),
+                                                        desktop.ProcessId());
+        return *desktop_;
+    }
+
     class Held {
     public:
         explicit Held(ListingLock& lock) : lock_(lock) { lock_.Lock(); }
@@ -67,6 +95,7 @@ private:
     const std::unique_ptr<ListingLock> lock_;
     bool held_ = false;
     Listing latest_;
+    std::unique_ptr<DesktopListing> desktop_;
 };
 
 }  // namespace nubelo

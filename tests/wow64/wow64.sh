@@ -5,6 +5,9 @@
 #                 and removing both leaves the machine's classes as they were
 #   column        popups of a 32-bit host and of 64-bit hosts stand in one
 #                 column and close one another to keep at most four
+#   shared        hosts of both bitnesses share one listing: the 64-bit host
+#                 reads the 32-bit lister's, and once that is killed, lists
+#                 for a new 32-bit host, which reads it
 #   script        the 32-bit cscript creates Nubelo.Display and shows a timed
 #                 popup, which closes by itself; then the README's
 #                 Nubelo.Notification example
@@ -172,6 +175,25 @@ column)
     for name in b c d; do finish "$name" 60; done
     expect a 'CLOSEDBY=OKCLICK' "the 32-bit host's popups, closed by 64-bit and 32-bit ones, report OKCLICK"
     expect c 'CLOSEDBY=OKCLICK' "a 64-bit host's popup closed by the 32-bit probe reports OKCLICK"
+    ;;
+shared)
+    register 32
+    host32=("$WINE32" "$NUBELO_COLUMN_HOST32")
+    start a "${host32[@]}" --header A32 --time 0
+    wait_column col-a 60 1
+    start b "${column_host[@]}" --header B64 --time 0
+    wait_column col-b 60 2
+    run shared-b "${probe[@]}" wait-shared 60 10
+    echo "ok - the 64-bit host reads the 32-bit host's listings"
+    run kill "${probe[@]}" kill-lister 30
+    expect kill "KILLED PID=.*" "the lister was killed"
+    kill -0 "$PID_a" 2>/dev/null && fail "the 64-bit host was the lister, not the 32-bit one"
+    start c "${host32[@]}" --header C32 --time 0
+    wait_column col-c 60 2
+    run shared-c "${probe[@]}" wait-shared 60 10
+    echo "ok - the new 32-bit host reads the 64-bit host's listings"
+    expect_same col-c "the 64-bit popup and the new 32-bit one stand" "$(titles b; titles c)" "$(column_titles col-c)"
+    close_all b c
     ;;
 script)
     register 32

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/ascii_text.h"
+#include "platform/sim/memory_section.h"
 #include "platform/sim/popup_window.h"
 #include "platform/sim/world.h"
 
@@ -303,5 +304,14 @@ void ThreadDesktop::PlaySoundAsync(const SoundRequest& sound) {
 }
 
 SystemColours ThreadDesktop::ReadSystemColours() { return world_.colours_; }
+
+std::unique_ptr<SharedSection> ThreadDesktop::OpenListingSection(size_t size) {
+    const bool created = !world_.listingSection_;
+    if (created) world_.MakeListingSection(std::vector<unsigned char>(size));
+    if (world_.listingSection_->size() < size) return nullptr;
+    return std::make_unique<MemorySection>(world_.listingSection_, size, created);
+}
+
+uint32_t ThreadDesktop::ProcessId() { return static_cast<uint32_t>(thread_.process().Id()); }
 
 }  // namespace nubelo::sim

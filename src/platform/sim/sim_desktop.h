@@ -41,6 +41,8 @@ public:
     UserNotificationState QueryUserNotificationState() override;
     void PlaySoundAsync(const SoundRequest& sound) override;
     SystemColours ReadSystemColours() override;
+    std::unique_ptr<SharedSection> OpenListingSection(size_t size) override;
+    uint32_t ProcessId() override;
 
 private:
     // A message the call sends to a window of the calling thread: the host's

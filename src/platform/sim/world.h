@@ -74,6 +74,11 @@
 // the thread, not to a window: no walk sees it, and it fires like a window's
 // timer while its thread pumps. Thread::ThreadTimers() counts the live ones.
 //
+// The listing section. Every process's OpenListingSection maps the same
+// bytes (ListingSection()), as processes of one desktop map one named
+// section; a section made too short for the size asked is not mapped.
+// ProcessId() is the simulated process's Id().
+//
 // Inspecting. Window(h) gives a snapshot of any window; Popup(h) the popup
 // window with its controls, timers and counts; Thread::Counters() the calls
 // each thread made (walks, title reads, moves that changed something or
@@ -360,6 +365,15 @@ public:
     // Stock pictures by key ("Critical" ... "Chat"), nullptr for other keys.
     PictureRef StockPicture(const std::string& key) const;
 
+    // --- the listing section that the processes share ---------------------
+    // The bytes under the desktop's section name, made (all zeros) by the
+    // first OpenListingSection; nullptr until then. A test may make them
+    // first, of any size and content, as another program can.
+    std::shared_ptr<std::vector<unsigned char>> ListingSection() const { return listingSection_; }
+    void MakeListingSection(std::vector<unsigned char> bytes) {
+        listingSection_ = std::make_shared<std::vector<unsigned char>>(std::move(bytes));
+    }
+
     // Exceptions that escaped a dispatched event or task, as text.
     const std::vector<std::string>& Errors() const { return errors_; }
 
@@ -449,6 +463,7 @@ private:
     std::vector<PlayedSound> sounds_;
     struct Point { int x = 0, y = 0; };
     std::optional<Point> pointer_;
+    std::shared_ptr<std::vector<unsigned char>> listingSection_;
 
     // The destructor stops the threads first, then frees the popup windows
     // (whose behaviour refers to its thread's desktop), then the rest.

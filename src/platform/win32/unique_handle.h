@@ -79,6 +79,13 @@ struct CloseFile {
     static HANDLE invalid() noexcept { return INVALID_HANDLE_VALUE; }
 };
 
+struct CloseKernelObject {
+    void operator()(HANDLE h) const noexcept { ::CloseHandle(h); }
+};
+struct UnmapView {
+    void operator()(void* view) const noexcept { ::UnmapViewOfFile(view); }
+};
+
 using unique_hfont = unique_handle<HFONT, CloseGdiObject>;
 using unique_hbrush = unique_handle<HBRUSH, CloseGdiObject>;
 using unique_hbitmap = unique_handle<HBITMAP, CloseGdiObject>;
@@ -88,6 +95,9 @@ using unique_hwnd = unique_handle<HWND, CloseWindow>;
 using unique_hkey = unique_handle<HKEY, CloseRegKey>;
 using unique_find = unique_handle<HANDLE, CloseFind>;
 using unique_file = unique_handle<HANDLE, CloseFile>;
+// A kernel object whose "no handle" is NULL (a file mapping, an event).
+using unique_kernel = unique_handle<HANDLE, CloseKernelObject>;
+using unique_view = unique_handle<void*, UnmapView>;
 
 // A GDI object selected into a device context for the owner's lifetime; the
 // previous selection comes back on every path out.

@@ -42,6 +42,10 @@ public:
     UserNotificationState QueryUserNotificationState() override;
     void PlaySoundAsync(const SoundRequest& sound) override;
     SystemColours ReadSystemColours() override;
+
+    // listing_section.cpp
+    std::unique_ptr<SharedSection> OpenListingSection(size_t size) override;
+    uint32_t ProcessId() override;
 };
 
 }  // namespace nubelo::win32
