@@ -15,6 +15,8 @@
 #   NUBELO_NOTIFICATION_CLSID, NUBELO_NOTIFICATION_IID,
 #   NUBELO_NOTIFICATION_EVENTS_IID, NUBELO_NOTIFICATION_LIBID
 #                            the notification's, read from its IDL likewise
+#   NUBELO_HISTORY_CLSID, NUBELO_HISTORY_IID, NUBELO_HISTORY_ENTRY_IID
+#                            the journal's History class, in the same IDL
 #   NUBELO_ID_ENV            all of them as NAME=VALUE, for the tests' environment
 set(NUBELO_DIST_DIR ${PROJECT_BINARY_DIR}/dist)
 set(NUBELO_ASSEMBLY_NAME Nubelo.Component)
@@ -49,10 +51,12 @@ nubelo_read_uuids(nubelo.idl NUBELO_
 nubelo_read_uuids(nubelo_notification.idl NUBELO_NOTIFICATION_
   "LIBID:library NubeloNotification" "IID:interface INotification"
   "EVENTS_IID:dispinterface NotificationEvents" "CLSID:coclass Notification")
+nubelo_read_uuids(nubelo_notification.idl NUBELO_HISTORY_
+  "CLSID:coclass History" "IID:interface IHistory" "ENTRY_IID:interface IHistoryEntry")
 # The identifiers as KEY=VALUE pairs, for the environment of the tests that
 # look for them in the registry.
 set(NUBELO_ID_ENV)
 foreach(id CLSID IID LIBID NOTIFICATION_CLSID NOTIFICATION_IID NOTIFICATION_EVENTS_IID
-    NOTIFICATION_LIBID)
+    NOTIFICATION_LIBID HISTORY_CLSID)
   list(APPEND NUBELO_ID_ENV NUBELO_${id}=${NUBELO_${id}})
 endforeach()

@@ -14,6 +14,7 @@
 
 #include "host_support.h"
 #include "nubelo_notification.h"
+#include "popup_history.h"
 
 namespace {
 
@@ -63,6 +64,10 @@ const wchar_t kUsage[] =
     L"  --modal, --modeless  no effect: either way nubelo-popup waits until the popup\n"
     L"                       has closed\n"
     L"  --help               this text\n"
+    L"  --history [N]        on its own: print the latest N outcomes of the journal\n"
+    L"                       (20 unless given), newest first, one a line: closed at,\n"
+    L"                       tag, result, seen (yes or no) and header, tab-separated;\n"
+    L"                       exits 0, or 1 when the journal cannot be read\n"
     L"Values also go as --option=VALUE. For an empty popup give an empty text:\n"
     L"--body \"\".\n"
     L"\n"
@@ -363,6 +368,13 @@ int Show(const Request& request) {
 
 int wmain(int argc, wchar_t** argv) {
     const std::vector<std::wstring> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (popup_history::Asked(args)) {
+        if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return Error(L"cannot start COM"), kFailed;
+        const int code = popup_history::Print(
+            args, [](const std::wstring& text) { Write(STD_OUTPUT_HANDLE, text); }, Error);
+        CoUninitialize();
+        return code;
+    }
     const Parsed parsed = Parse(args);
     if (!parsed.error.empty()) {
         Error(parsed.error + L" (--help lists the options)");

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/journal.h"
 #include "core/text_lines.h"
 #include "core/window_values.h"
 
@@ -113,6 +114,10 @@ public:
     virtual int GetWindowTextA(WindowHandle h, char* buffer, int capacity) = 0;
     virtual int GetClassNameA(WindowHandle h, char* buffer, int capacity) = 0;
     virtual bool IsWindowVisible(WindowHandle h) = 0;
+    // Whether the calling thread owns h. Its title is read by asking the
+    // window, which runs that window's code on this thread; any other
+    // window's title is read from the window system, running nothing.
+    virtual bool IsCallingThreadWindow(WindowHandle h) = 0;
     // 8-bit text to UTF-16 through the system's ANSI code page.
     virtual std::u16string AnsiToUtf16(const std::string& text) = 0;
 
@@ -161,6 +166,16 @@ public:
     // with no default sound in its place.
     virtual void PlaySoundAsync(const SoundRequest& sound) = 0;
     virtual SystemColours ReadSystemColours() = 0;
+
+    // Milliseconds since 1970-01-01 UTC by the system's clock.
+    virtual int64_t UtcNowMs() = 0;
+    // A reading that changes whenever the user gives keyboard or pointer
+    // input (the system's time of the last input); nullopt when the system
+    // cannot tell.
+    virtual std::optional<uint32_t> LastInputTick() = 0;
+    // The user's journal of outcomes, for one writer or reader on this
+    // thread; nullptr when the user has no folder for it.
+    virtual std::unique_ptr<JournalFiles> OpenJournal() = 0;
 
     // The section through which the processes of this desktop share their
     // listing of the popups, mapped size bytes long; nullptr where there is

@@ -74,7 +74,9 @@ void frmPopup::OnLoad() {
     PopupRequest& request = Request();
     Step([&] { window_->SetBackColor(kWhite); });
     if (source_->Options().live) Step([&] { designIcon_ = window_->ControlPicture(Control::Icon); });
-    Step([&] { desktop_.Sleep(kLoadPauseMs); });
+    // The pause reads ahead for the listing below, so that the listing need
+    // not read again what cannot have changed meanwhile.
+    Step([&] { stacking_->PauseReadingAhead(kLoadPauseMs); });
     Step([&] { stacking_->ResetEnumIndex(); });
     Step([&] { StartSlidingIn(); });
     if (source_->Options().fitContent) Step([&] { window_->SetFittedText(); });

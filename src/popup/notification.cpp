@@ -7,6 +7,7 @@
 #include "popup/frm_popup.h"
 #include "popup/manners.h"
 #include "popup/notification_queue.h"
+#include "popup/outcome_journal.h"
 #include "popup/popup_client.h"
 
 namespace nubelo {
@@ -22,6 +23,9 @@ std::u16string_view StateText(NotificationState state) {
 }
 
 namespace {
+
+// The tag its journal entry carries.
+std::u16string JournalTag(const NotificationSettings&) { return {}; }
 
 // One notification: its own request for its popup, its own result, and its
 // listener. Its popup reads it as the source and reports to it as the
@@ -166,7 +170,12 @@ public:
     }
     void TimeUp() override { Chosen(kAutoClose); }
     // Nothing of its own asked for the close: it came from outside.
-    void Closing() override { result_ = chosen_.empty() ? std::u16string(kEvicted) : chosen_; }
+    // The journal hears of it before the window goes, so a process that sees
+    // the window gone finds the entry (unless another writer holds the lock).
+    void Closing() override {
+        result_ = chosen_.empty() ? std::u16string(kEvicted) : chosen_;
+        Record(kJournalWaitWhileShownMs);
+    }
     void SlidIn() override {
         if (auto l = listener_) l->OnShown();
     }
@@ -222,10 +231,12 @@ private:
         if (!window) return ShowError::WindowNotCreated;
         popup_ = popup;
         state_now_ = NotificationState::Shown;
+        shown_ = NoteShown(desktop_);
         if (!toolkit_.Show(*window, false)) {
             if (state_now_ == NotificationState::Shown) {
                 state_now_ = NotificationState::New;
                 popup_.reset();
+                shown_.reset();
             }
             return ShowError::WindowNotShown;
         }
@@ -239,10 +250,26 @@ private:
     void End() {
         if (state_now_ == NotificationState::Closed) return;
         auto keep = shared_from_this();
+        Record(kJournalLockWaitMs - kJournalWaitWhileShownMs);
         state_now_ = NotificationState::Closed;
         std::shared_ptr<NotificationListener> listener = std::move(listener_);
         listener_.reset();
         if (listener) BestEffort([&] { listener->OnClosed(result_); });
+    }
+
+    // Its entry in the journal of outcomes, once: tried as its window
+    // closes, and, when the lock was busy then, once more after it has gone.
+    void Record(uint64_t lockWaitMs) {
+        if (recorded_) return;
+        BestEffort([&] {
+            if (!entry_) entry_ = OutcomeEntry(desktop_, {JournalTag(settings_), settings_.Header, settings_.Body,
+                                                          result_, shown_});
+        });
+        if (entry_ && RecordOutcome(desktop_, *entry_, lockWaitMs) == JournalWrite::LockTimedOut &&
+            lockWaitMs < kJournalLockWaitMs)
+            return;
+        recorded_ = true;
+        entry_.reset();
     }
 
     Desktop& desktop_;
@@ -256,6 +283,9 @@ private:
     std::u16string result_;
     std::weak_ptr<frmPopup> popup_;
     std::shared_ptr<NotificationListener> listener_;
+    std::optional<ShownMoment> shown_;
+    std::optional<JournalEntry> entry_;  // made at the close, until written
+    bool recorded_ = false;
 };
 
 }  // namespace

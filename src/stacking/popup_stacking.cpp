@@ -42,6 +42,7 @@ void PopupStacking::SetSink(std::weak_ptr<IEnumWindowsSink> sink) { sink_ = std:
 
 void PopupStacking::EnumWindow(int32_t hWnd, int16_t& /*bStop*/) {
     // Never stops the walk: a listing visits every top-level window.
+    if (skipSetAside_ && std::binary_search(setAside_.begin(), setAside_.end(), WindowHandle(hWnd))) return;
     CollectTaggedWindow(lists_, desktop_, hWnd);
 }
 
@@ -52,9 +53,34 @@ void PopupStacking::Walk() {
 
 void PopupStacking::ResetEnumIndex() { lists_.ResetEnumIndex(); }
 
+void PopupStacking::PauseReadingAhead(int pauseMs) {
+    const uint64_t start = desktop_.MonotonicMs();
+    setAside_.clear();
+    BestEffort([&] {
+        std::vector<WindowHandle> handles;
+        if (!desktop_.ListTopLevelWindows(handles)) return;
+        for (const WindowHandle h : handles) {
+            if (desktop_.IsCallingThreadWindow(h)) continue;
+            const std::u16string title = GetWindowTitle(desktop_, h);
+            if (!title.empty() && title != design::kTitle && !CarriesTag(title)) setAside_.push_back(h);
+        }
+        std::sort(setAside_.begin(), setAside_.end());
+    });
+    const uint64_t spent = desktop_.MonotonicMs() - start;
+    if (spent < uint64_t(pauseMs)) desktop_.Sleep(int(uint64_t(pauseMs) - spent));
+}
+
 void PopupStacking::ListOtherPopups() {
     lists_.BeginListing();
     const uint64_t walkedAt = desktop_.MonotonicMs();
+    struct Skipping {
+        PopupStacking& s;
+        explicit Skipping(PopupStacking& stacking) : s(stacking) { s.skipSetAside_ = true; }
+        ~Skipping() {
+            s.skipSetAside_ = false;
+            s.setAside_.clear();  // read once: a later listing reads every window
+        }
+    } skipping(*this);
     Walk();
     lists_.EndListing();
     lists_.RememberWalk(walkedAt);

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/desktop.h"
 #include "stacking/column_lists.h"
@@ -45,8 +46,20 @@ public:
 
     // The load's reset of the thread's enumeration index, before any listing.
     void ResetEnumIndex();
+    // The load's pause of pauseMs, which it spends reading ahead for
+    // ListOtherPopups, sleeping for what is left of it. It reads the title of
+    // every window that another thread owns (which runs no code on this
+    // thread) and sets aside those whose title can neither be the tag nor
+    // become it before the pause ends: a title that is not empty, is not the
+    // design title and does not carry the tag. A popup of any build bears its
+    // design title from its creation until its load writes the tag, after a
+    // pause of its own as long as this one, so such a window is no popup at
+    // the end of this pause either.
+    void PauseReadingAhead(int pauseMs);
     // Empties the list, walks and refreshes WindowCount. Run before the
-    // popup's own title carries the tag, so it lists the others.
+    // popup's own title carries the tag, so it lists the others. The walk
+    // meets every window, in the walk's order and through the sink; it reads
+    // the title of each, except where the pause set a window aside.
     void ListOtherPopups();
     // Once per popup, inside its load, after ListOtherPopups: Left, Top,
     // TargetTop, StartTop and the work area; may raise or close other popups
@@ -103,6 +116,9 @@ private:
     std::weak_ptr<IEnumWindowsSink> sink_;
     std::shared_ptr<IEnumWindowsSink> ownSink_;
     std::function<void()> restackStart_;
+    // Windows that the pause set aside (sorted), for the load's walk alone.
+    std::vector<WindowHandle> setAside_;
+    bool skipSetAside_ = false;
     int32_t WorkLeft_ = 0, WorkTop_ = 0, WorkWidth_ = 0, WorkHeight_ = 0;
     int32_t TargetTop_ = 0, StartTop_ = 0;
 };

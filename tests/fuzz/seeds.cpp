@@ -1,11 +1,12 @@
 // Writes the starting inputs of the fuzz targets: sound icon files of every
-// kind the reader accepts, and registry numbers with paths, each a file in
-// the folder named for its target.
+// kind the reader accepts, registry numbers with paths, and journals of
+// outcomes, each a file in the folder named for its target.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "core/journal.h"
 #include "icon_bytes.h"
 
 namespace {
@@ -36,6 +37,32 @@ Bytes Registry(uint64_t number, bool quad, const std::u16string& path) {
     return b;
 }
 
+// Journal inputs: the first byte picks the file (0) or one entry's text (1).
+Bytes JournalInput(uint8_t mode, const std::string& text) {
+    Bytes b{mode};
+    b.insert(b.end(), text.begin(), text.end());
+    return b;
+}
+
+std::vector<Bytes> JournalSeeds() {
+    nubelo::JournalEntry e;
+    e.shownAtMs = 1790000000000;
+    e.closedAtMs = 1790000004321;
+    e.tag = u"backup";
+    e.header = u"Backup\tfinished \u00e9 \U0001F600";
+    e.body = u"line 1\nline 2 \\ \x01";
+    e.result = u"BUTTON2";
+    e.seen = true;
+    const std::string one = nubelo::EncodeJournalEntry(e, 0);
+    e.shownAtMs.reset();
+    e.tag.clear();
+    e.result = u"CLOSED";
+    const std::string two = nubelo::EncodeJournalEntry(e, 1);
+    const std::string payload = two.substr(14, two.size() - 15);  // after "NBJ1 <crc> ", before the line break
+    return {JournalInput(0, one + two), JournalInput(0, one.substr(0, 40) + two + "junk"),
+            JournalInput(1, payload), JournalInput(1, one.substr(14, one.size() - 15))};
+}
+
 bool Write(const std::string& folder, int index, const Bytes& bytes) {
     const std::string path = folder + "/seed-" + std::to_string(index);
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -47,8 +74,8 @@ bool Write(const std::string& folder, int index, const Bytes& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: fuzz_seeds ICON-FOLDER REGISTRY-FOLDER\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: fuzz_seeds ICON-FOLDER REGISTRY-FOLDER [FOLDER...]\n");
         return 2;
     }
     const std::vector<Bytes> icons = {
@@ -66,5 +93,12 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (size_t i = 0; i < icons.size(); ++i) ok = Write(argv[1], int(i), icons[i]) && ok;
     for (size_t i = 0; i < registry.size(); ++i) ok = Write(argv[2], int(i), registry[i]) && ok;
+    // The other targets' folders, each known by its name.
+    for (int f = 3; f < argc; ++f) {
+        const std::string folder = argv[f];
+        std::vector<Bytes> seeds;
+        if (folder.size() >= 7 && folder.compare(folder.size() - 7, 7, "journal") == 0) seeds = JournalSeeds();
+        for (size_t i = 0; i < seeds.size(); ++i) ok = Write(folder, int(i), seeds[i]) && ok;
+    }
     return ok ? 0 : 1;
 }

@@ -1,4 +1,4 @@
-// A seeded run of hostile late-bound calls on both classes, with the DLL
+// A seeded run of hostile late-bound calls on each class, with the DLL
 // loaded by its path: a random member (the type information's own DISPIDs,
 // and ones that name nothing), random flags, random argument counts and
 // types, by value and by reference, NULL arrays and pointers. After every
@@ -555,6 +555,7 @@ int main() {
     Maker m(g_seed);
     Run(getClassObject, CLSID_Display, "Display", calls, m);
     Run(getClassObject, CLSID_Notification, "Notification", calls, m);
+    Run(getClassObject, CLSID_History, "History", calls, m);
     CoUninitialize();
     host::Line("%d failure(s)", g_failures);
     return g_failures == 0 ? 0 : 1;

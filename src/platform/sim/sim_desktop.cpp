@@ -107,6 +107,11 @@ bool ThreadDesktop::IsWindowVisible(WindowHandle h) {
     return r && r->visible;
 }
 
+bool ThreadDesktop::IsCallingThreadWindow(WindowHandle h) {
+    World::Record* r = world_.Find(h);
+    return r && r->owner == &thread_;
+}
+
 // The simulated code page is Latin-1.
 std::u16string ThreadDesktop::AnsiToUtf16(const std::string& text) { return WidenAscii(text); }
 
@@ -313,5 +318,84 @@ std::unique_ptr<SharedSection> ThreadDesktop::OpenListingSection(size_t size) {
 }
 
 uint32_t ThreadDesktop::ProcessId() { return static_cast<uint32_t>(thread_.process().Id()); }
+
+}  // namespace nubelo::sim
+
+namespace nubelo::sim {
+
+int64_t ThreadDesktop::UtcNowMs() { return world_.UtcNowMs(); }
+
+std::optional<uint32_t> ThreadDesktop::LastInputTick() { return world_.lastInput_; }
+
+std::unique_ptr<JournalFiles> ThreadDesktop::OpenJournal() {
+    if (world_.journal_.noFolder) return nullptr;
+    return std::make_unique<SimJournalFiles>(world_, thread_);
+}
+
+SimJournalFiles::~SimJournalFiles() {
+    if (world_.journal_.lockOwner == this) Unlock();
+}
+
+JournalFiles::Lock SimJournalFiles::TryLock() {
+    world_.MaybeYield(thread_);
+    SimJournal& j = world_.journal_;
+    if (j.noLock) return Lock::Unavailable;
+    if (j.lockOwner && j.lockThread->process().Killed()) j.lockOwner = nullptr;
+    if (j.heldOutside || (j.lockOwner && j.lockOwner != this)) return Lock::Held;
+    j.lockOwner = this;
+    j.lockThread = &thread_;
+    return Lock::Taken;
+}
+
+void SimJournalFiles::Unlock() {
+    SimJournal& j = world_.journal_;
+    if (j.lockOwner != this) return;
+    j.lockOwner = nullptr;
+    j.lockThread = nullptr;
+}
+
+JournalFiles::Read SimJournalFiles::ReadEnd(int generation, size_t maxBytes, std::string& bytes, bool& whole) {
+    world_.MaybeYield(thread_);
+    SimJournal& j = world_.journal_;
+    bytes.clear();
+    whole = true;
+    if (generation < 0 || generation > 1 || !j.exists[generation]) return Read::Missing;
+    if (j.unreadable) return Read::Failed;
+    const std::string& file = j.generation[generation];
+    whole = file.size() <= maxBytes;
+    bytes = whole ? file : file.substr(file.size() - maxBytes);
+    return Read::Done;
+}
+
+bool SimJournalFiles::Append(std::string_view bytes) {
+    world_.MaybeYield(thread_);
+    SimJournal& j = world_.journal_;
+    if (j.unwritable || j.unreadable) return false;
+    j.exists[0] = true;
+    if (j.tearNextAppend) {
+        j.generation[0].append(bytes.substr(0, std::min(*j.tearNextAppend, bytes.size())));
+        j.tearNextAppend.reset();
+        return false;
+    }
+    j.generation[0].append(bytes);
+    ++j.appends;
+    return true;
+}
+
+bool SimJournalFiles::Rotate() {
+    world_.MaybeYield(thread_);
+    SimJournal& j = world_.journal_;
+    if (j.unwritable || j.unreadable || !j.exists[0]) return false;
+    j.generation[1] = std::move(j.generation[0]);
+    j.generation[0].clear();
+    j.exists[1] = true;
+    j.exists[0] = false;
+    ++j.rotations;
+    return true;
+}
+
+uint64_t SimJournalFiles::MonotonicMs() { return world_.now_; }
+
+void SimJournalFiles::Sleep(int milliseconds) { world_.SleepOn(thread_, milliseconds > 0 ? uint64_t(milliseconds) : 0); }
 
 }  // namespace nubelo::sim

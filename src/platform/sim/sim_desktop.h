@@ -22,6 +22,7 @@ public:
     int GetWindowTextA(WindowHandle h, char* buffer, int capacity) override;
     int GetClassNameA(WindowHandle h, char* buffer, int capacity) override;
     bool IsWindowVisible(WindowHandle h) override;
+    bool IsCallingThreadWindow(WindowHandle h) override;
     std::u16string AnsiToUtf16(const std::string& text) override;
     PixelRect GetWorkArea() override;
     PixelRect GetNormalRect(WindowHandle h) override;
@@ -41,6 +42,9 @@ public:
     UserNotificationState QueryUserNotificationState() override;
     void PlaySoundAsync(const SoundRequest& sound) override;
     SystemColours ReadSystemColours() override;
+    int64_t UtcNowMs() override;
+    std::optional<uint32_t> LastInputTick() override;
+    std::unique_ptr<JournalFiles> OpenJournal() override;
     std::unique_ptr<SharedSection> OpenListingSection(size_t size) override;
     uint32_t ProcessId() override;
 
@@ -53,6 +57,24 @@ private:
     // thread next pumps.
     void OnOwnersTurn(World::Record& r, std::function<void(World::Record&)> change);
 
+    World& world_;
+    Thread& thread_;
+};
+
+// The shared journal as one thread opens it.
+class SimJournalFiles final : public JournalFiles {
+public:
+    SimJournalFiles(World& world, Thread& thread) : world_(world), thread_(thread) {}
+    ~SimJournalFiles() override;
+    Lock TryLock() override;
+    void Unlock() override;
+    Read ReadEnd(int generation, size_t maxBytes, std::string& bytes, bool& whole) override;
+    bool Append(std::string_view bytes) override;
+    bool Rotate() override;
+    uint64_t MonotonicMs() override;
+    void Sleep(int milliseconds) override;
+
+private:
     World& world_;
     Thread& thread_;
 };

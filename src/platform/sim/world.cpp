@@ -141,6 +141,10 @@ LocalTime World::LocalNow() const {
     return t;
 }
 
+int64_t World::UtcNowMs() const {
+    return baseDays_ * 86400000 + int64_t(std::llround(baseSeconds_ * 1000.0)) + int64_t(now_);
+}
+
 void World::Advance(uint64_t ms) {
     RunUntil([] { return false; }, ms);
 }
@@ -448,6 +452,7 @@ std::vector<SimPopupWindow*> World::Popups() const {
 }
 
 void World::PostClick(WindowHandle h, Control control) {
+    ++lastInput_;
     if (Record* r = Find(h)) {
         Thread::Message m;
         m.kind = Thread::MessageKind::Click;
@@ -504,6 +509,7 @@ void World::FireThreadTimer(Thread& t, Thread::TimerOfThread* timer) {
 
 void World::MovePointer(int x, int y) {
     pointer_ = Point{x, y};
+    ++lastInput_;
     if (WindowHandle h = WindowUnderPointer()) PostPointerMove(h, Control::Panel);
 }
 

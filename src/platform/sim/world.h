@@ -74,6 +74,16 @@
 // the thread, not to a window: no walk sees it, and it fires like a window's
 // timer while its thread pumps. Thread::ThreadTimers() counts the live ones.
 //
+// The journal. Journal() holds the user's journal of outcomes as every
+// simulated process sees it: its two generations, its lock, and what a test
+// does to them (no folder, files that cannot be written or read, a lock that
+// a process outside the world holds for good, an append torn short). Every
+// call on it lets other threads with work at the same moment run first, so
+// writers that close at once interleave between their calls.
+//
+// Input. LastInputTick changes with every click the test posts, every
+// pointer move and every TypeKey.
+//
 // The listing section. Every process's OpenListingSection maps the same
 // bytes (ListingSection()), as processes of one desktop map one named
 // section; a section made too short for the size asked is not mapped.
@@ -259,6 +269,23 @@ private:
     std::thread worker_;
 };
 
+// The user's journal of outcomes, shared by every simulated process.
+struct SimJournal {
+    std::string generation[2];  // 0 the current one, 1 the older
+    bool exists[2] = {false, false};
+    bool noFolder = false;    // OpenJournal gives nullptr
+    bool noLock = false;      // the lock cannot be had at all (no folder, no rights)
+    bool unwritable = false;  // appends and renames fail (read-only folder, full disk)
+    bool unreadable = false;  // held open without sharing: reads and writes fail
+    bool heldOutside = false;  // a process outside the world holds the lock
+    const void* lockOwner = nullptr;  // the open journal that holds it
+    Thread* lockThread = nullptr;     // its thread: a killed process lets go
+    // The next append writes only this many of its bytes, and fails.
+    std::optional<size_t> tearNextAppend;
+    uint64_t appends = 0;
+    uint64_t rotations = 0;
+};
+
 class World {
 public:
     World();
@@ -348,6 +375,14 @@ public:
     void SetInstallationPath(std::optional<std::u16string> value) { installationPath_ = std::move(value); }
     const std::optional<std::u16string>& InstallationPath() const { return installationPath_; }
 
+    // --- the journal and the user's input ------------------------------------
+    SimJournal& Journal() { return journal_; }
+    // Keyboard input: only the last-input reading hears of it.
+    void TypeKey() { ++lastInput_; }
+    uint32_t LastInput() const { return lastInput_; }
+    // Milliseconds since 1970 UTC now: the local time base read as UTC.
+    int64_t UtcNowMs() const;
+
     // --- the shell and the system's settings ---------------------------------
     // What QueryUserNotificationState answers (AcceptsNotifications at first).
     void SetUserNotificationState(UserNotificationState state) { userState_ = state; }
@@ -382,6 +417,7 @@ private:
     friend class ThreadDesktop;
     friend class ThreadToolkit;
     friend class SimPopupWindow;
+    friend class SimJournalFiles;
 
     struct Record {
         WindowHandle handle = 0;
@@ -461,6 +497,8 @@ private:
     UserNotificationState userState_ = UserNotificationState::AcceptsNotifications;
     SystemColours colours_;
     std::vector<PlayedSound> sounds_;
+    SimJournal journal_;
+    uint32_t lastInput_ = 0;
     struct Point { int x = 0, y = 0; };
     std::optional<Point> pointer_;
     std::shared_ptr<std::vector<unsigned char>> listingSection_;

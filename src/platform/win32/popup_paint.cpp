@@ -18,8 +18,9 @@ void Fill(HDC dc, const RECT& r, COLORREF colour) {
     if (brush) ::FillRect(dc, &r, brush.get());
 }
 
+// Every picture in the module is an IconPicture (MakeIconPicture makes them all).
 void DrawPicture(HDC dc, const Picture* picture, int x, int y) {
-    if (const auto* icon = dynamic_cast<const IconPicture*>(picture)) icon->Draw(dc, x, y);
+    if (picture) static_cast<const IconPicture*>(picture)->Draw(dc, x, y);
 }
 
 // A solid outline of kFrameWidth pixels along the inside of r.

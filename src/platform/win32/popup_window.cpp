@@ -32,6 +32,10 @@ constexpr UINT kQuietPos = SWP_NOACTIVATE | SWP_NOOWNERZORDER;
 // DestroyWindow. A real destroy takes it away with the window; a window that
 // still stands when it arrives was never destroyed, and goes then.
 constexpr UINT kCheckDestroyedMessage = WM_APP + 0x22;
+// Posted at creation: the window takes its icon once the thread pumps again.
+// The icon shows nowhere (the popup has no caption and no task-bar button),
+// and under Wine setting it costs a good part of a load.
+constexpr UINT kSetIconMessage = WM_APP + 0x23;
 // What the task bar sends for a window's system menu; the headers lack it.
 constexpr UINT kPopupSystemMenu = 0x0313;
 
@@ -82,11 +86,7 @@ Win32PopupWindow* Win32PopupWindow::Create(std::shared_ptr<PopupEvents> events) 
     }
     window->accessibility_ =
         std::make_unique<PopupAccessibility>(hwnd, static_cast<const AccessibleSource&>(*window));
-    if (window->windowIcon_) {
-        const HICON icon = static_cast<const IconPicture&>(*window->windowIcon_).Icon();
-        ::SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-        ::SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-    }
+    if (window->windowIcon_) ::PostMessageW(hwnd, kSetIconMessage, 0, 0);
     return window.get();
 }
 
@@ -155,7 +155,15 @@ void Win32PopupWindow::Show() {
 }
 
 void Win32PopupWindow::BringToTop() {
-    if (hwnd_) ::SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | kQuietPos);
+    if (!hwnd_) return;
+    // Already the top of the windows that are not topmost, as a new window
+    // usually is: the window system has nothing to change, and the call
+    // would only cost a round trip to it (under Wine, a good part of a load).
+    const HWND above = ::GetWindow(hwnd_, GW_HWNDPREV);
+    if (!(::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE) & WS_EX_TOPMOST) &&
+        (!above || (::GetWindowLongPtrW(above, GWL_EXSTYLE) & WS_EX_TOPMOST)))
+        return;
+    ::SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | kQuietPos);
 }
 
 void Win32PopupWindow::MakeTopmost() {
@@ -321,8 +329,8 @@ void Win32PopupWindow::SetFillColor(Control control, uint32_t colour) {
 void Win32PopupWindow::SetPicture(Control image, PictureRef picture) {
     if (!IsImage(image)) return;
     ControlState& c = controls_[image];
-    // Only this module's pictures can be drawn here.
-    if (picture && !dynamic_cast<const IconPicture*>(picture.get())) picture = nullptr;
+    // Every picture in the module is an IconPicture: MakeIconPicture makes
+    // them all, and the painting draws them as such.
     c.picture = picture;
     if (picture) {  // not stretched: the image takes its picture's size
         c.rect.width = PixelsToTwips(picture->WidthPixels());
@@ -575,6 +583,13 @@ LRESULT Win32PopupWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     case kCheckDestroyedMessage:
         // The window outlived a destroy message: that destroy was not real.
         if (destroying_ && !destroyed_ && hwnd) ::DestroyWindow(hwnd);
+        return 0;
+    case kSetIconMessage:
+        if (windowIcon_) {
+            const HICON icon = static_cast<const IconPicture&>(*windowIcon_).Icon();
+            ::SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+            ::SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        }
         return 0;
     default:
         break;

@@ -273,6 +273,8 @@ int Win32Desktop::GetClassNameA(WindowHandle h, char* buffer, int capacity) {
 
 bool Win32Desktop::IsWindowVisible(WindowHandle h) { return ::IsWindowVisible(ToHwnd(h)) != FALSE; }
 
+bool Win32Desktop::IsCallingThreadWindow(WindowHandle h) { return OwnedByThisThread(ToHwnd(h)); }
+
 std::u16string Win32Desktop::AnsiToUtf16(const std::string& text) {
     if (text.empty() || text.size() > size_t(INT32_MAX)) return {};
     const int n = ::MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);

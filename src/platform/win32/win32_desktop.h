@@ -18,6 +18,7 @@ public:
     int GetWindowTextA(WindowHandle h, char* buffer, int capacity) override;
     int GetClassNameA(WindowHandle h, char* buffer, int capacity) override;
     bool IsWindowVisible(WindowHandle h) override;
+    bool IsCallingThreadWindow(WindowHandle h) override;
     std::u16string AnsiToUtf16(const std::string& text) override;
 
     PixelRect GetWorkArea() override;
@@ -42,6 +43,11 @@ public:
     UserNotificationState QueryUserNotificationState() override;
     void PlaySoundAsync(const SoundRequest& sound) override;
     SystemColours ReadSystemColours() override;
+
+    // desktop_journal.cpp
+    int64_t UtcNowMs() override;
+    std::optional<uint32_t> LastInputTick() override;
+    std::unique_ptr<JournalFiles> OpenJournal() override;
 
     // listing_section.cpp
     std::unique_ptr<SharedSection> OpenListingSection(size_t size) override;

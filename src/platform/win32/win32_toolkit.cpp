@@ -15,8 +15,8 @@ PopupWindow* Win32Toolkit::CreatePopupWindow(std::shared_ptr<PopupEvents> events
 }
 
 bool Win32Toolkit::Show(PopupWindow& window, bool modal) {
-    auto* popup = dynamic_cast<Win32PopupWindow*>(&window);
-    return popup && popup->ShowFirst(modal);
+    // Every window the behaviour hands back is one this toolkit made.
+    return static_cast<Win32PopupWindow&>(window).ShowFirst(modal);
 }
 
 std::unique_ptr<ThreadTimer> Win32Toolkit::StartThreadTimer(uint64_t periodMs, std::function<void()> tick) {
