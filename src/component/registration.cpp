@@ -41,6 +41,17 @@ struct Entry {
     bool shared = false;
 };
 
+// The table as it is built: each key with the values that follow it.
+struct Table {
+    std::vector<Entry> entries;
+
+    void Key(std::wstring key, bool shared = false) { entries.push_back({std::move(key), {}, shared}); }
+    // A value of the key added last; name nullptr for its default value.
+    void Value(const wchar_t* name, std::wstring data) {
+        entries.back().values.push_back({name ? name : L"", std::move(data)});
+    }
+};
+
 // Where the table's keys go: each key is prefix + Entry::key under hive.
 // The machine's classes are named directly, not through HKEY_CLASSES_ROOT,
 // which would send writes into a user's keys of the same name.
@@ -140,69 +151,87 @@ const wchar_t* PlatformKey(SYSKIND kind) { return kind == SYS_WIN64 ? L"win64" :
 
 // One class and its ProgIDs. Parents come before their children; removal
 // walks the table backwards.
-std::vector<Entry> ClassEntries(const std::wstring& modulePath, const CreatableClass& info) {
+void ClassEntries(Table& t, const std::wstring& modulePath, const CreatableClass& info) {
     const std::wstring clsid = L"CLSID\\" + GuidText(*info.clsid);
+    const std::wstring classText = GuidText(*info.clsid);
     const std::wstring progId = info.progId;
     const std::wstring classProgId = info.versionedProgId ? info.versionedProgId : progId;
-    std::vector<Entry> entries = {
-        {clsid, {{L"", info.name}}},
-        {clsid + L"\\InprocServer32", {{L"", modulePath}, {L"ThreadingModel", L"Apartment"}}},
-        {clsid + L"\\ProgID", {{L"", classProgId}}},
-    };
-    if (info.versionedProgId)
-        entries.push_back({clsid + L"\\VersionIndependentProgID", {{L"", progId}}});
-    entries.push_back({clsid + L"\\TypeLib", {{L"", GuidText(*info.libId)}}});
-    entries.push_back({clsid + L"\\Version", {{L"", kVersion}}});
-    entries.push_back({progId, {{L"", info.name}}, true});
-    entries.push_back({progId + L"\\CLSID", {{L"", GuidText(*info.clsid)}}, true});
+    t.Key(clsid);
+    t.Value(nullptr, info.name);
+    t.Key(clsid + L"\\InprocServer32");
+    t.Value(nullptr, modulePath);
+    t.Value(L"ThreadingModel", L"Apartment");
+    t.Key(clsid + L"\\ProgID");
+    t.Value(nullptr, classProgId);
     if (info.versionedProgId) {
-        entries.push_back({progId + L"\\CurVer", {{L"", classProgId}}, true});
-        entries.push_back({classProgId, {{L"", info.name}}, true});
-        entries.push_back({classProgId + L"\\CLSID", {{L"", GuidText(*info.clsid)}}, true});
+        t.Key(clsid + L"\\VersionIndependentProgID");
+        t.Value(nullptr, progId);
     }
-    return entries;
+    t.Key(clsid + L"\\TypeLib");
+    t.Value(nullptr, GuidText(*info.libId));
+    t.Key(clsid + L"\\Version");
+    t.Value(nullptr, kVersion);
+    t.Key(progId, true);
+    t.Value(nullptr, info.name);
+    t.Key(progId + L"\\CLSID", true);
+    t.Value(nullptr, classText);
+    if (info.versionedProgId) {
+        t.Key(progId + L"\\CurVer", true);
+        t.Value(nullptr, classProgId);
+        t.Key(classProgId, true);
+        t.Value(nullptr, info.name);
+        t.Key(classProgId + L"\\CLSID", true);
+        t.Value(nullptr, classText);
+    }
 }
 
 std::vector<Entry> ClassEntries(const std::wstring& modulePath) {
-    std::vector<Entry> entries;
-    for (const CreatableClass& info : CreatableClasses())
-        for (Entry& entry : ClassEntries(modulePath, info)) entries.push_back(std::move(entry));
-    return entries;
+    Table t;
+    for (const CreatableClass& info : CreatableClasses()) ClassEntries(t, modulePath, info);
+    return std::move(t.entries);
 }
 
 // The interface's keys, as registering its type library writes them.
-std::vector<Entry> InterfaceEntries(const Library& library, const InterfaceInfo& info) {
+void InterfaceEntries(Table& t, const Library& library, const InterfaceInfo& info) {
     const TLIBATTR& attributes = library.attributes;
     const std::wstring iface = L"Interface\\" + GuidText(info.iid);
     const wchar_t* marshaller = info.dispatchOnly ? kDispatchMarshaller : kTypeLibMarshaller;
-    return {
-        {iface, {{L"", info.name}}},
-        {iface + L"\\ProxyStubClsid", {{L"", marshaller}}},
-        {iface + L"\\ProxyStubClsid32", {{L"", marshaller}}},
-        {iface + L"\\TypeLib",
-         {{L"", GuidText(attributes.guid)}, {L"Version", VersionText(attributes)}}},
-    };
+    t.Key(iface);
+    t.Value(nullptr, info.name);
+    t.Key(iface + L"\\ProxyStubClsid");
+    t.Value(nullptr, marshaller);
+    t.Key(iface + L"\\ProxyStubClsid32");
+    t.Value(nullptr, marshaller);
+    t.Key(iface + L"\\TypeLib");
+    t.Value(nullptr, GuidText(attributes.guid));
+    t.Value(L"Version", VersionText(attributes));
+}
+
+std::vector<Entry> InterfaceEntries(const Library& library, const InterfaceInfo& info) {
+    Table t;
+    InterfaceEntries(t, library, info);
+    return std::move(t.entries);
 }
 
 // The keys RegisterTypeLib writes into the machine's classes, for the
 // user's classes. RegisterTypeLibForUser is not declared by every SDK, and
 // some implementations of it write the machine's classes all the same.
-std::vector<Entry> TypeLibEntries(const Library& library) {
+void TypeLibEntries(Table& t, const Library& library) {
     const TLIBATTR& attributes = library.attributes;
     const std::wstring typeLib = L"TypeLib\\" + GuidText(attributes.guid);
     const std::wstring version = typeLib + L"\\" + VersionText(attributes);
     const std::wstring locale = version + L"\\" + Hex(attributes.lcid);
-    std::vector<Entry> entries = {
-        {typeLib, {}, true},
-        {version, {{L"", library.help}}, true},
-        {version + L"\\FLAGS", {{L"", Decimal(attributes.wLibFlags)}}, true},
-        {version + L"\\HELPDIR", {{L"", library.helpDir}}, true},
-        {locale, {}, true},
-        {locale + L"\\" + PlatformKey(attributes.syskind), {{L"", library.path}}},
-    };
-    for (const InterfaceInfo& info : library.interfaces)
-        for (Entry& entry : InterfaceEntries(library, info)) entries.push_back(std::move(entry));
-    return entries;
+    t.Key(typeLib, true);
+    t.Key(version, true);
+    t.Value(nullptr, library.help);
+    t.Key(version + L"\\FLAGS", true);
+    t.Value(nullptr, Decimal(attributes.wLibFlags));
+    t.Key(version + L"\\HELPDIR", true);
+    t.Value(nullptr, library.helpDir);
+    t.Key(locale, true);
+    t.Key(locale + L"\\" + PlatformKey(attributes.syskind));
+    t.Value(nullptr, library.path);
+    for (const InterfaceInfo& info : library.interfaces) InterfaceEntries(t, library, info);
 }
 
 HRESULT Write(const Root& root, const Entry& entry, REGSAM view = 0) {
@@ -356,12 +385,14 @@ HRESULT KeepOtherInterfaceKeys() {
 // Everything the user's registration writes: the class table and the type
 // libraries' keys, under the user's classes.
 HRESULT UserEntries(const std::wstring& modulePath, std::vector<Entry>& entries) {
-    entries = ClassEntries(modulePath);
+    Table t;
+    for (const CreatableClass& info : CreatableClasses()) ClassEntries(t, modulePath, info);
     for (TypeLibrary which : kLibraries) {
         Library library;
         NUBELO_RETURN_IF_FAILED(ReadLibrary(which, library));
-        for (Entry& entry : TypeLibEntries(library)) entries.push_back(std::move(entry));
+        TypeLibEntries(t, library);
     }
+    entries = std::move(t.entries);
     return S_OK;
 }
 
