@@ -9,6 +9,9 @@
 //                                      and calls the object again
 //   access_tool alert TIMEOUT          hooks EVENT_SYSTEM_ALERT out of context
 //                                      and waits for one from a popup's window
+//   access_tool change TIMEOUT         hooks the name and description changes out
+//                                      of context and waits for one of each from a
+//                                      popup's window
 //
 // Every wait polls with a bound (TIMEOUT seconds) and exits 2 when it runs out.
 #include <windows.h>
@@ -108,6 +111,26 @@ void CALLBACK OnAlert(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG
     g_alertObject = object;
 }
 
+bool g_nameChanged = false, g_descriptionChanged = false;
+
+void CALLBACK OnChange(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG, DWORD, DWORD) {
+    if (!window || !host::IsTagged(window) || object != OBJID_CLIENT) return;
+    if (event == EVENT_OBJECT_NAMECHANGE) g_nameChanged = true;
+    if (event == EVENT_OBJECT_DESCRIPTIONCHANGE) g_descriptionChanged = true;
+}
+
+int Change(DWORD timeoutMs) {
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE, nullptr, OnChange,
+                                         0, 0, WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+    if (!hook) return host::Line("NO-HOOK"), 3;
+    host::Line("READY");
+    const bool seen = host::WaitFor(timeoutMs, [] { return g_nameChanged && g_descriptionChanged; });
+    UnhookWinEvent(hook);
+    host::Line("NAME-CHANGE=%d", g_nameChanged ? 1 : 0);
+    host::Line("DESCRIPTION-CHANGE=%d", g_descriptionChanged ? 1 : 0);
+    return seen ? 0 : 2;
+}
+
 int Alert(DWORD timeoutMs) {
     HWINEVENTHOOK hook = SetWinEventHook(EVENT_SYSTEM_ALERT, EVENT_SYSTEM_ALERT, nullptr, OnAlert, 0, 0,
                                          WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
@@ -127,7 +150,7 @@ int Alert(DWORD timeoutMs) {
 int main() {
     const std::vector<std::wstring> args = host::Arguments();
     if (args.size() < 2) {
-        host::Line("usage: access_tool read|alert TIMEOUT [CHILD]");
+        host::Line("usage: access_tool read|alert|change TIMEOUT [CHILD]");
         return 64;
     }
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
@@ -135,6 +158,7 @@ int main() {
     int code = 64;
     if (args[0] == L"read") code = Read(timeoutMs, args.size() > 2 ? args[2] : std::wstring());
     else if (args[0] == L"alert") code = Alert(timeoutMs);
+    else if (args[0] == L"change") code = Change(timeoutMs);
     else host::Line("unknown command");
     CoUninitialize();
     return code;

@@ -3,13 +3,15 @@
 //
 //   notification_host [--header TEXT] [--body TEXT] [--seconds N] [--icon N]
 //                     [--button TEXT]... [--progress P] [--no-pause-on-hover]
-//                     [--wait-for-room] [--release]
+//                     [--wait-for-room] [--release] [--tag TEXT]
 //                     [--on-file PATH --set-progress P] [--timeout S]
 //
 // It advises a sink, calls Show and prints "STATE <state>", then one line per
 // event ("EVENT Shown", "EVENT ButtonClicked N", "EVENT Closed RESULT"),
 // "WINDOW X Y WIDTH HEIGHT" (its popup, in pixels) and "TITLE <title>" once
-// it has been shown, and at the end "RESULT <Result>" from Wait. With
+// it has been shown, and at the end "RESULT <Result>" from Wait. With --tag it
+// also prints "SHOWN-AT X Y WIDTH HEIGHT" right after Show: where the popup
+// first stands on the screen. With
 // --on-file, once the file PATH exists it sets Progress to P and prints
 // "UPDATED", then the window's lines again. With --release it
 // lets go of the object right after Show and pumps messages until the sink
@@ -29,7 +31,7 @@
 namespace {
 
 struct Options {
-    std::wstring header, body, onFile;
+    std::wstring header, body, onFile, tag;
     long seconds = 0, icon = 0, progress = -1, setProgress = -1;
     std::vector<std::wstring> buttons;
     bool pause = true, waitForRoom = false, release = false;
@@ -48,6 +50,7 @@ bool Parse(const std::vector<std::wstring>& args, Options& o) {
             const long n = std::wcstol(v.c_str(), nullptr, 10);
             if (a == L"--header") o.header = v;
             else if (a == L"--body") o.body = v;
+            else if (a == L"--tag") o.tag = v;
             else if (a == L"--seconds") o.seconds = n;
             else if (a == L"--icon") o.icon = n;
             else if (a == L"--button") o.buttons.push_back(v);
@@ -83,7 +86,7 @@ void DescribeWindow() {
 }
 
 HRESULT Configure(INotification* n, const Options& o) {
-    const host::Text header(o.header), body(o.body);
+    const host::Text header(o.header), body(o.body), tag(o.tag);
     const HRESULT results[] = {
         n->put_Header(header.get()),
         n->put_Body(body.get()),
@@ -92,6 +95,7 @@ HRESULT Configure(INotification* n, const Options& o) {
         n->put_Progress(o.progress),
         n->put_PauseOnHover(o.pause ? VARIANT_TRUE : VARIANT_FALSE),
         n->put_WaitForRoom(o.waitForRoom ? VARIANT_TRUE : VARIANT_FALSE),
+        n->put_Tag(tag.get()),
     };
     for (HRESULT hr : results)
         if (FAILED(hr)) return hr;
@@ -150,6 +154,11 @@ int Main(const Options& o) {
         return 1;
     }
     host::Line("STATE %s", host::Utf8(host::ReadText(n, &INotification::get_State)).c_str());
+    if (!o.tag.empty()) {
+        RECT r{};
+        if (HWND w = OwnPopup()) GetWindowRect(w, &r);
+        host::Line("SHOWN-AT %ld %ld %ld %ld", r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
     if (o.release) {
         n->Release();
         n = nullptr;

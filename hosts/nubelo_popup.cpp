@@ -2,7 +2,9 @@
 // schedulers and installers. It shows a Nubelo.Notification, waits until it
 // has closed, prints its result and exits with that result's code (see
 // kUsage). It creates the class by its CLSID, which the registry or the
-// manifest of the assembly beside it resolves.
+// manifest of the assembly beside it resolves. With --detach a copy of it
+// shows the popup in the background; --update, --close and --result reach a
+// tagged popup of any process by letters to its mailbox.
 #include <windows.h>
 #include <oleauto.h>
 
@@ -12,26 +14,30 @@
 #include <string>
 #include <vector>
 
+#include "core/tag_letter.h"
 #include "host_support.h"
 #include "nubelo_notification.h"
 #include "popup_history.h"
+#include "popup_letters.h"
 
 namespace {
 
 enum ExitCode : int {
     kFailed = 1,
     kBadUsage = 2,
+    kNoSuchTag = 3,
+    kTimedOut = 4,
+    kNoAnswer = 5,
 };
 
 struct Reason {
     const wchar_t* text;
     int code;
 };
-// One exit code for each result the notification can close with here (the
-// host never calls Close, so "CLOSED" does not occur).
+// One exit code for each result the notification can close with.
 constexpr Reason kReasons[] = {
-    {L"OKCLICK", 10}, {L"AUTOCLOSE", 11}, {L"EXIT", 12},    {L"CLICK", 13},
-    {L"EVICTED", 14}, {L"BUTTON1", 21},   {L"BUTTON2", 22}, {L"BUTTON3", 23}};
+    {L"OKCLICK", 10}, {L"AUTOCLOSE", 11}, {L"EXIT", 12},    {L"CLICK", 13},    {L"EVICTED", 14},
+    {L"REPLACED", 15}, {L"CLOSED", 16},   {L"BUTTON1", 21}, {L"BUTTON2", 22}, {L"BUTTON3", 23}};
 constexpr size_t kMaxButtons = 3;
 
 const wchar_t kUsage[] =
@@ -61,6 +67,21 @@ const wchar_t kUsage[] =
     L"                       file once it has slid in; one that is missing is silent\n"
     L"  --theme system       draw in the system's colours; classic, the default, in\n"
     L"                       the popup's own (high contrast always draws as system)\n"
+    L"  --tag TEXT           up to 64 characters: the popup takes the place of the one\n"
+    L"                       that has the tag (letter case aside), in any process,\n"
+    L"                       which then ends with REPLACED; \"\" for none\n"
+    L"  --progress N         a progress bar at N percent, 0 to 100\n"
+    L"  --detach             show it from a copy of nubelo-popup that runs on in the\n"
+    L"                       background, and exit with 0 at once once it stands or\n"
+    L"                       waits for room (the copy keeps no standard handle)\n"
+    L"\n"
+    L"  --update TAG         change the popup that has the tag, in place, with any of\n"
+    L"                       --header, --body, --icon, --icon-file and --progress\n"
+    L"  --close TAG          close the popup that has the tag (it ends with CLOSED)\n"
+    L"  --result TAG         wait until the newest popup with the tag has closed,\n"
+    L"                       then print its result and exit with its code; when none\n"
+    L"                       has the tag, the journal's last outcome for it counts\n"
+    L"  --timeout S          with --result: wait at most S seconds\n"
     L"  --modal, --modeless  no effect: either way nubelo-popup waits until the popup\n"
     L"                       has closed\n"
     L"  --help               this text\n"
@@ -78,9 +99,15 @@ const wchar_t kUsage[] =
     L"  CLICK       13  a timed popup was clicked outside its buttons\n"
     L"  EVICTED     14  it was closed from outside: newer popups made room, another\n"
     L"                  program or the system closed it\n"
+    L"  REPLACED    15  a popup with the same --tag took its place\n"
+    L"  CLOSED      16  it was closed by --close or by its host\n"
     L"  BUTTON1     21  the first --button was clicked (BUTTON2 22, BUTTON3 23)\n"
+    L"              0   --help; --detach, --update or --close did what they said\n"
     L"              1   the popup could not be shown\n"
-    L"              2   a bad option or value (nothing is shown)\n";
+    L"              2   a bad option or value (nothing is shown)\n"
+    L"              3   --update, --close: no popup has the tag\n"
+    L"              4   --result: the --timeout ran out first\n"
+    L"              5   the popup's program did not answer within 2 seconds\n";
 
 // Writes to a console as UTF-16 and to a file or pipe as UTF-8.
 void Write(DWORD stream, const std::wstring& text) {
@@ -114,8 +141,8 @@ void Error(const std::wstring& message) {
 }
 
 struct Request {
-    std::optional<std::wstring> header, body, iconFile, sound;
-    std::optional<long> seconds, icon, width, height, transparency, priority, theme;
+    std::optional<std::wstring> header, body, iconFile, sound, tag;
+    std::optional<long> seconds, icon, width, height, transparency, priority, theme, progress;
     std::vector<std::wstring> buttons;
     bool pauseOnHover = true;
     bool waitForRoom = false;
@@ -128,7 +155,8 @@ struct TextOption {
 constexpr TextOption kTextOptions[] = {{L"--header", &Request::header},
                                        {L"--body", &Request::body},
                                        {L"--icon-file", &Request::iconFile},
-                                       {L"--sound", &Request::sound}};
+                                       {L"--sound", &Request::sound},
+                                       {L"--tag", &Request::tag}};
 
 struct Word {
     const wchar_t* text;
@@ -168,6 +196,7 @@ constexpr NumberOption kNumberOptions[] = {
     {L"--width", &Request::width, 0, LONG_MAX},
     {L"--height", &Request::height, 0, LONG_MAX},
     {L"--transparency", &Request::transparency, 0, 100},
+    {L"--progress", &Request::progress, 0, 100},
 };
 
 // Decimal digits only, within [low, high].
@@ -182,14 +211,36 @@ std::optional<long> Number(const std::wstring& text, long low, long high) {
     return static_cast<long>(value);
 }
 
+enum class Mode { Show, Update, Close, Result };
+struct ModeOption {
+    const wchar_t* name;
+    Mode mode;
+};
+constexpr ModeOption kModeOptions[] = {
+    {L"--update", Mode::Update}, {L"--close", Mode::Close}, {L"--result", Mode::Result}};
+// What --update changes; every other setting takes effect only at a show.
+constexpr const wchar_t* kUpdatable[] = {L"--header", L"--body", L"--icon", L"--icon-file", L"--progress"};
+// The copy that --detach starts gets this first, with the name of the event
+// it sets once its popup stands or waits; it is no option of the usage.
+constexpr wchar_t kDetachedCopy[] = L"--detached-copy";
+constexpr long kMostTimeoutSeconds = 2000000;
+
 struct Parsed {
     Request request;
     bool help = false;
     std::wstring error;  // not empty: a usage error
+    Mode mode = Mode::Show;
+    std::wstring target;  // the tag that --update, --close or --result name
+    bool detach = false;
+    std::optional<long> timeout;
+    std::wstring detachedEvent;  // set in the copy that --detach started
+    std::vector<std::wstring> given;  // the popup's options, by name
 };
 
 bool TakesValue(const std::wstring& name) {
-    if (name == L"--button") return true;
+    if (name == L"--button" || name == L"--timeout" || name == kDetachedCopy) return true;
+    for (const ModeOption& option : kModeOptions)
+        if (name == option.name) return true;
     for (const TextOption& option : kTextOptions)
         if (name == option.name) return true;
     for (const NumberOption& option : kNumberOptions)
@@ -213,6 +264,13 @@ void SetOption(Request& request, const std::wstring& name, const std::wstring& v
     }
     for (const TextOption& option : kTextOptions)
         if (name == option.name) request.*option.field = value;
+    if (name == L"--tag") {
+        const nubelo::TagProblem problem = nubelo::CheckTag(std::u16string(value.begin(), value.end()));
+        if (problem == nubelo::TagProblem::TooLong)
+            error = L"--tag takes at most " + std::to_wstring(nubelo::kMaxTagLength) + L" characters";
+        else if (problem == nubelo::TagProblem::ControlCharacter)
+            error = L"--tag cannot hold control characters";
+    }
     for (const WordOption& option : kWordOptions) {
         if (name != option.name) continue;
         std::wstring known;
@@ -243,6 +301,55 @@ bool SetFlag(Request& request, const std::wstring& name) {
     return false;
 }
 
+void SetValue(Parsed& parsed, const std::wstring& name, const std::wstring& value) {
+    for (const ModeOption& option : kModeOptions) {
+        if (name != option.name) continue;
+        if (parsed.mode != Mode::Show) parsed.error = L"give only one of --update, --close and --result";
+        else if (nubelo::CheckTag(std::u16string(value.begin(), value.end())) != nubelo::TagProblem::None)
+            parsed.error = name + L" takes a tag of at most 64 characters, without control characters";
+        parsed.mode = option.mode;
+        parsed.target = value;
+        return;
+    }
+    if (name == L"--timeout") {
+        parsed.timeout = Number(value, 0, kMostTimeoutSeconds);
+        if (!parsed.timeout)
+            parsed.error = L"--timeout takes a whole number of seconds from 0 to " +
+                           std::to_wstring(kMostTimeoutSeconds) + L", not '" + value + L"'";
+        return;
+    }
+    if (name == kDetachedCopy) {
+        parsed.detachedEvent = value;
+        return;
+    }
+    parsed.given.push_back(name);
+    SetOption(parsed.request, name, value, parsed.error);
+}
+
+bool Updatable(const std::wstring& name) {
+    for (const wchar_t* option : kUpdatable)
+        if (name == option) return true;
+    return false;
+}
+
+// Which options go together: the popup's with a show, the changes with
+// --update, nothing else with --close, --timeout only with --result.
+void CheckCombination(Parsed& parsed) {
+    if (!parsed.error.empty() || parsed.help) return;
+    if (parsed.timeout && parsed.mode != Mode::Result) parsed.error = L"--timeout goes with --result only";
+    else if (parsed.detach && parsed.mode != Mode::Show) parsed.error = L"--detach goes with a popup to show only";
+    else if (parsed.mode == Mode::Update && parsed.given.empty())
+        parsed.error = L"--update needs a change: --header, --body, --icon, --icon-file or --progress";
+    if (!parsed.error.empty() || parsed.mode == Mode::Show) return;
+    for (const std::wstring& name : parsed.given) {
+        if (parsed.mode == Mode::Update && Updatable(name)) continue;
+        parsed.error = parsed.mode == Mode::Update
+                           ? L"--update changes only --header, --body, --icon, --icon-file and --progress, not " + name
+                           : L"--close and --result take no popup options, not " + name;
+        return;
+    }
+}
+
 Parsed Parse(const std::vector<std::wstring>& args) {
     Parsed parsed;
     if (args.empty()) {
@@ -257,7 +364,14 @@ Parsed Parse(const std::vector<std::wstring>& args) {
             parsed.help = true;
             continue;
         }
-        if (SetFlag(parsed.request, name)) continue;
+        if (name == L"--detach") {
+            parsed.detach = true;
+            continue;
+        }
+        if (SetFlag(parsed.request, name)) {
+            parsed.given.push_back(name);
+            continue;
+        }
         std::optional<std::wstring> value;
         const size_t equals = name.find(L'=');
         if (name.rfind(L"--", 0) == 0 && equals != std::wstring::npos) {
@@ -270,9 +384,10 @@ Parsed Parse(const std::vector<std::wstring>& args) {
         } else if (!value && i + 1 >= args.size()) {
             parsed.error = name + L" needs a value";
         } else {
-            SetOption(parsed.request, name, value ? *value : args[++i], parsed.error);
+            SetValue(parsed, name, value ? *value : args[++i]);
         }
     }
+    CheckCombination(parsed);
     return parsed;
 }
 
@@ -319,6 +434,8 @@ HRESULT Apply(INotification* n, const Request& request) {
         n->put_Priority(request.priority.value_or(0)),
         PutText(n, &INotification::put_Sound, request.sound.value_or(L"")),
         n->put_Theme(request.theme.value_or(0)),
+        n->put_Progress(request.progress.value_or(-1)),
+        PutText(n, &INotification::put_Tag, request.tag.value_or(L"")),
     };
     for (HRESULT hr : results)
         if (FAILED(hr)) return hr;
@@ -333,7 +450,24 @@ HRESULT Apply(INotification* n, const Request& request) {
     return S_OK;
 }
 
-int Show(const Request& request) {
+int CodeOf(const std::wstring& reason) {
+    for (const Reason& known : kReasons)
+        if (reason == known.text) return known.code;
+    Error(L"the popup closed with no known result");
+    return kFailed;
+}
+
+// Tells the caller that started this copy with --detach that the popup
+// stands or waits for room.
+void SignalDetached(const std::wstring& eventName) {
+    if (eventName.empty()) return;
+    if (HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, eventName.c_str())) {
+        SetEvent(ready);
+        CloseHandle(ready);
+    }
+}
+
+int Show(const Request& request, const std::wstring& detachedEvent) {
     INotification* n = nullptr;
     HRESULT hr = CoCreateInstance(CLSID_Notification, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_INotification, reinterpret_cast<void**>(&n));
@@ -348,6 +482,7 @@ int Show(const Request& request) {
         n->Release();
         return kFailed;
     }
+    SignalDetached(detachedEvent);
     BSTR result = nullptr;
     hr = n->Wait(-1, &result);  // runs the popup's life on this thread
     n->Release();
@@ -358,10 +493,147 @@ int Show(const Request& request) {
     const std::wstring reason(result ? result : L"", SysStringLen(result));
     SysFreeString(result);
     Write(STD_OUTPUT_HANDLE, reason + L"\n");
-    for (const Reason& known : kReasons)
-        if (reason == known.text) return known.code;
-    Error(L"the popup closed with no known result");
+    return CodeOf(reason);
+}
+
+// --- --detach -----------------------------------------------------------------------
+
+// As the C runtime splits a command line: quotes where a blank or a quote
+// needs them, backslashes doubled before a quote.
+std::wstring Quote(const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+    std::wstring quoted = L"\"";
+    for (size_t i = 0;; ++i) {
+        size_t backslashes = 0;
+        for (; i < arg.size() && arg[i] == L'\\'; ++i) ++backslashes;
+        if (i == arg.size()) {
+            quoted.append(backslashes * 2, L'\\');
+            break;
+        }
+        quoted.append(arg[i] == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        quoted += arg[i];
+    }
+    return quoted + L"\"";
+}
+
+// Starts a copy of this program with the same options, but --detach, and no
+// standard handle of ours, and returns once its popup stands or waits.
+int Detach(const std::vector<std::wstring>& args) {
+    std::wstring self(32768, L'\0');
+    self.resize(GetModuleFileNameW(nullptr, self.data(), DWORD(self.size())));
+    const std::wstring eventName = L"Local\\nubelo-popup detached " + std::to_wstring(GetCurrentProcessId()) +
+                                   L" " + std::to_wstring(GetTickCount64());
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
+    if (self.empty() || !ready) {
+        Error(L"cannot start the background copy");
+        return kFailed;
+    }
+    std::wstring command = Quote(self) + L" " + kDetachedCopy + L" " + Quote(eventName);
+    for (const std::wstring& arg : args)
+        if (arg != L"--detach") command += L" " + Quote(arg);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;  // and every one of them none
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(self.c_str(), command.data(), nullptr, nullptr, FALSE,
+                        DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process)) {
+        CloseHandle(ready);
+        Error(L"cannot start the background copy");
+        return kFailed;
+    }
+    CloseHandle(process.hThread);
+    const HANDLE either[] = {ready, process.hProcess};
+    const DWORD which = WaitForMultipleObjects(2, either, FALSE, 60000);
+    DWORD code = kFailed;
+    if (which == WAIT_OBJECT_0 + 1) GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    CloseHandle(ready);
+    if (which == WAIT_OBJECT_0) return 0;
+    Error(which == WAIT_OBJECT_0 + 1 ? L"the background copy could not show the popup"
+                                     : L"the background copy did not show the popup within 60 seconds");
+    return code == kBadUsage ? kBadUsage : kFailed;
+}
+
+// --- --update, --close, --result ---------------------------------------------------
+
+std::u16string U16(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
+
+int Reached(popup_letters::Reach reach) {
+    switch (reach) {
+    case popup_letters::Reach::Done: return 0;
+    case popup_letters::Reach::NoSuchTag: Error(L"no popup has that tag"); return kNoSuchTag;
+    case popup_letters::Reach::NoAnswer: Error(L"the popup's program did not answer"); return kNoAnswer;
+    }
     return kFailed;
+}
+
+int UpdateTagged(const std::wstring& tag, const Request& request) {
+    nubelo::TagLetter update;
+    update.kind = nubelo::LetterKind::Update;
+    update.tag = U16(tag);
+    if (request.header) update.fields |= nubelo::kUpdateHeader, update.header = U16(*request.header);
+    if (request.body) update.fields |= nubelo::kUpdateBody, update.body = U16(*request.body);
+    if (request.icon) update.fields |= nubelo::kUpdateIcon, update.icon = short(*request.icon);
+    if (request.progress) update.fields |= nubelo::kUpdateProgress, update.progress = *request.progress;
+    if (request.iconFile) {
+        // The popup's program reads it from its own folder: the path goes whole.
+        std::wstring full(32768, L'\0');
+        const DWORD n = GetFullPathNameW(request.iconFile->c_str(), DWORD(full.size()), full.data(), nullptr);
+        full.resize(n > 0 && n < full.size() ? n : 0);
+        update.fields |= nubelo::kUpdateIconFile;
+        update.iconFile = U16(full.empty() ? *request.iconFile : full);
+    }
+    if (update.header.size() > nubelo::kMaxLetterText || update.body.size() > nubelo::kMaxLetterText ||
+        update.iconFile.size() > nubelo::kMaxLetterText) {
+        Error(L"a text of --update is longer than " + std::to_wstring(nubelo::kMaxLetterText) + L" characters");
+        return kBadUsage;
+    }
+    return Reached(popup_letters::Update(update));
+}
+
+// The journal's outcome for the tag, through Nubelo.History where the DLL has
+// it; nothing otherwise.
+std::optional<std::wstring> JournalOutcome(const std::wstring& tag) {
+    CLSID clsid{};
+    IDispatch* history = nullptr;
+    if (FAILED(CLSIDFromProgID(L"Nubelo.History", &clsid)) ||
+        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                reinterpret_cast<void**>(&history))))
+        return std::nullopt;
+    std::optional<std::wstring> outcome;
+    auto call = [](IDispatch* on, const wchar_t* member, WORD kind, VARIANT* arg, VARIANT* out) {
+        DISPID id = 0;
+        LPOLESTR name = const_cast<LPOLESTR>(member);
+        if (FAILED(on->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id))) return false;
+        DISPPARAMS params{arg, nullptr, arg ? 1u : 0u, 0};
+        return SUCCEEDED(on->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, out, nullptr, nullptr));
+    };
+    VARIANT arg, entry, result;
+    VariantInit(&arg);
+    VariantInit(&entry);
+    VariantInit(&result);
+    arg.vt = VT_BSTR;
+    arg.bstrVal = SysAllocStringLen(tag.data(), UINT(tag.size()));
+    if (arg.bstrVal && call(history, L"Find", DISPATCH_METHOD, &arg, &entry) && entry.vt == VT_DISPATCH &&
+        entry.pdispVal && call(entry.pdispVal, L"Result", DISPATCH_PROPERTYGET, nullptr, &result) &&
+        result.vt == VT_BSTR)
+        outcome = std::wstring(result.bstrVal ? result.bstrVal : L"", SysStringLen(result.bstrVal));
+    VariantClear(&result);
+    VariantClear(&entry);
+    VariantClear(&arg);
+    history->Release();
+    return outcome;
+}
+
+int ResultOf(const std::wstring& tag, std::optional<long> timeoutSeconds) {
+    std::optional<DWORD> timeoutMs;
+    if (timeoutSeconds) timeoutMs = DWORD(*timeoutSeconds) * 1000u;
+    const popup_letters::Outcome outcome =
+        popup_letters::WaitForResult(tag, timeoutMs, [&] { return JournalOutcome(tag); });
+    if (outcome.kind == popup_letters::Outcome::TimedOut) return kTimedOut;
+    if (outcome.kind == popup_letters::Outcome::NoAnswer) return Reached(popup_letters::Reach::NoAnswer);
+    Write(STD_OUTPUT_HANDLE, outcome.result + L"\n");
+    return CodeOf(outcome.result);
 }
 
 }  // namespace
@@ -384,11 +656,15 @@ int wmain(int argc, wchar_t** argv) {
         Write(STD_OUTPUT_HANDLE, kUsage);
         return 0;
     }
+    if (parsed.detach) return Detach(args);
+    if (parsed.mode == Mode::Update) return UpdateTagged(parsed.target, parsed.request);
+    if (parsed.mode == Mode::Close) return Reached(popup_letters::Close(parsed.target));
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
         Error(L"cannot start COM");
         return kFailed;
     }
-    const int code = Show(parsed.request);
+    const int code = parsed.mode == Mode::Result ? ResultOf(parsed.target, parsed.timeout)
+                                                 : Show(parsed.request, parsed.detachedEvent);
     CoUninitialize();
     return code;
 }

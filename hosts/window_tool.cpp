@@ -10,6 +10,8 @@
 //                                     the N buttons of the newest settled popup
 //   window_tool wait-shown  TIMEOUT N waits until N popups have settled
 //   window_tool wait-gone   TIMEOUT   waits until no popup is left
+//   window_tool wait-watcher TIMEOUT  waits until a nubelo-popup --result watches
+//                                     (its message-only window exists)
 //   window_tool hold-focus  TIMEOUT   holds the foreground with a window of its own
 //                                     through a popup's whole life (closing it once
 //                                     it has settled) and says whether it kept it
@@ -114,6 +116,13 @@ int WaitGone(DWORD timeoutMs) {
     return 0;
 }
 
+int WaitWatcher(DWORD timeoutMs) {
+    auto watching = [] { return FindWindowExW(HWND_MESSAGE, nullptr, L"NubeloPopupWatcher", nullptr) != nullptr; };
+    if (!host::PumpUntil(timeoutMs, watching)) return host::Line("TIMEOUT"), 2;
+    host::Line("WATCHING");
+    return 0;
+}
+
 int HoldFocus(DWORD timeoutMs) {
     HWND own = host::PlainWindow(L"NubeloFocusHolder", L"Focus holder", 100, 100, 400, 300);
     ShowWindow(own, SW_SHOW);
@@ -143,7 +152,7 @@ int HoldFocus(DWORD timeoutMs) {
 int main() {
     const std::vector<std::wstring> args = host::Arguments();
     if (args.size() < 2) {
-        host::Line("usage: window_tool info|close|exit-point|wait-shown|wait-gone|hold-focus TIMEOUT [N]");
+        host::Line("usage: window_tool info|close|exit-point|wait-shown|wait-gone|wait-watcher|hold-focus TIMEOUT [N]");
         return 64;
     }
     const std::wstring& command = args[0];
@@ -154,6 +163,7 @@ int main() {
     if (command == L"wait-shown")
         return WaitShown(timeoutMs, args.size() > 2 ? std::wcstoul(args[2].c_str(), nullptr, 10) : 1);
     if (command == L"wait-gone") return WaitGone(timeoutMs);
+    if (command == L"wait-watcher") return WaitWatcher(timeoutMs);
     if (command == L"button-point" && args.size() > 3)
         return ButtonPoint(timeoutMs, std::wcstol(args[2].c_str(), nullptr, 10),
                            std::wcstol(args[3].c_str(), nullptr, 10));

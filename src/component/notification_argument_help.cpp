@@ -31,6 +31,7 @@ constexpr MemberHelp kMembers[] = {
     {18, u"Priority takes a whole number: 0 normal, 1 high; other values act as 0"},
     {19, u"Sound takes text: a system sound's name or a .wav file's path, or \"\" for none"},
     {20, u"Theme takes a whole number: 0 classic, 1 system; other values act as 0"},
+    {21, u"Tag takes text of up to 64 characters, without control characters"},
 };
 
 const char16_t* Takes(DISPID id) {

@@ -31,6 +31,11 @@ const Row<AddButtonError> kAddButtonErrors[] = {
     {AddButtonError::NotNew, kNotValidState, u"Buttons can only be added before Show."},
 };
 
+const Row<TagProblem> kTagProblems[] = {
+    {TagProblem::TooLong, E_INVALIDARG, u"A tag has at most 64 characters."},
+    {TagProblem::ControlCharacter, E_INVALIDARG, u"A tag cannot hold control characters (a tab or a line break, say)."},
+};
+
 template <class Error, size_t N>
 ErrorReport Find(const Row<Error> (&rows)[N], Error error) {
     for (const Row<Error>& row : rows)
@@ -42,5 +47,6 @@ ErrorReport Find(const Row<Error> (&rows)[N], Error error) {
 
 ErrorReport ReportOf(ShowError error) { return Find(kShowErrors, error); }
 ErrorReport ReportOf(AddButtonError error) { return Find(kAddButtonErrors, error); }
+ErrorReport ReportOf(TagProblem problem) { return Find(kTagProblems, problem); }
 
 }  // namespace nubelo::component

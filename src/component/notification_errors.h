@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "core/tag_letter.h"
 #include "popup/notification.h"
 
 namespace nubelo::component {
@@ -23,5 +24,6 @@ struct ErrorReport {
 // The report of an error other than None.
 ErrorReport ReportOf(Notification::ShowError error);
 ErrorReport ReportOf(Notification::AddButtonError error);
+ErrorReport ReportOf(TagProblem problem);
 
 }  // namespace nubelo::component

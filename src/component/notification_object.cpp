@@ -211,6 +211,22 @@ STDMETHODIMP NotificationObject::put_Theme(LONG value) {
     return Put(thread_, [&] { engine_->SetTheme(value); });
 }
 
+STDMETHODIMP NotificationObject::get_Tag(BSTR* value) {
+    return GetText(thread_, value, [&] { return engine_->Settings().Tag; });
+}
+// A tag that breaks the rules is refused, and the tag stays as it was.
+STDMETHODIMP NotificationObject::put_Tag(BSTR value) {
+    SetErrorInfo(0, nullptr);
+    NUBELO_RETURN_IF_FAILED(CheckThread(thread_));
+    return Guarded([&] {
+        std::u16string tag = win32::TextOf(value);
+        const TagProblem problem = CheckTag(tag);
+        if (problem != TagProblem::None) return Fail(ReportOf(problem));
+        engine_->SetTag(std::move(tag));
+        return S_OK;
+    });
+}
+
 STDMETHODIMP NotificationObject::get_Result(BSTR* value) {
     return GetText(thread_, value, [&] { return engine_->Result(); });
 }

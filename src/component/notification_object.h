@@ -69,6 +69,8 @@ public:
     STDMETHODIMP put_Sound(BSTR value) override;
     STDMETHODIMP get_Theme(LONG* value) override;
     STDMETHODIMP put_Theme(LONG value) override;
+    STDMETHODIMP get_Tag(BSTR* value) override;
+    STDMETHODIMP put_Tag(BSTR value) override;
     STDMETHODIMP get_Result(BSTR* value) override;
     STDMETHODIMP get_State(BSTR* value) override;
     STDMETHODIMP AddButton(BSTR caption, LONG* index) override;

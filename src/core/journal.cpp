@@ -1,5 +1,7 @@
 #include "core/journal.h"
 
+#include "core/tag_letter.h"
+
 #include <algorithm>
 #include <array>
 
@@ -239,15 +241,6 @@ std::optional<DecodedEntry> ParseLine(std::string_view line) {
     return std::nullopt;
 }
 
-char16_t FoldCase(char16_t c) {
-    if (c >= u'a' && c <= u'z') return char16_t(c - 32);
-    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) ||
-        (c >= 0x430 && c <= 0x44F))
-        return char16_t(c - 32);
-    if (c >= 0x450 && c <= 0x45F) return char16_t(c - 80);
-    return c;
-}
-
 // Waits for the lock at most waitMs, and not at all when there is none to
 // take.
 JournalFiles::Lock TakeLock(JournalFiles& files, uint64_t waitMs) {
@@ -348,12 +341,9 @@ void DecodeJournal(std::string_view bytes, std::vector<DecodedEntry>& out) {
     }
 }
 
-bool JournalTagsEqual(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-    return true;
-}
+// As tags compare everywhere: a notification that took another's place by
+// its tag is found by the same tag.
+bool JournalTagsEqual(std::u16string_view a, std::u16string_view b) { return SameTag(a, b); }
 
 const JournalEntry* LatestWithTag(const std::vector<JournalEntry>& newestFirst, std::u16string_view tag) {
     if (tag.empty()) return nullptr;

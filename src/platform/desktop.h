@@ -72,6 +72,17 @@ struct SystemColours {
     bool operator==(const SystemColours&) const = default;
 };
 
+// A held lock that every process of the desktop shares; it is let go when
+// the object is destroyed, on the thread that took it, or when its thread
+// ends (a lock whose holder died is the next taker's).
+class DesktopLock {
+public:
+    virtual ~DesktopLock() = default;
+};
+
+// How a letter to a mailbox went.
+enum class LetterSent { Answered, NoAnswer, Gone };
+
 // A block of memory that the processes of one desktop and session map under
 // one name. Its bytes are anyone's: another program may have made it, written
 // it or left it half written, so a reader checks everything it takes from it.
@@ -177,6 +188,18 @@ public:
     // thread; nullptr when the user has no folder for it.
     virtual std::unique_ptr<JournalFiles> OpenJournal() = 0;
 
+
+    // --- Mailboxes: windows that no walk of the top-level windows sees, by
+    // which a tagged notification is found and reached from any process.
+    // Every mailbox of every process whose key is key, in no order.
+    virtual std::vector<WindowHandle> FindMailboxes(const std::u16string& key) = 0;
+    // Sends letter to the mailbox and waits at most timeoutMs for its reply.
+    // While it waits, the thread still answers letters to its own mailboxes.
+    virtual LetterSent SendLetter(WindowHandle mailbox, const std::vector<uint8_t>& letter, int timeoutMs,
+                                  int32_t& reply) = 0;
+    // The lock of that name, taken within timeoutMs; nullptr when it was not.
+    // While it waits, the thread still answers letters to its own mailboxes.
+    virtual std::unique_ptr<DesktopLock> LockDesktopWide(const std::u16string& name, int timeoutMs) = 0;
     // The section through which the processes of this desktop share their
     // listing of the popups, mapped size bytes long; nullptr where there is
     // none, or where the section that exists under the name cannot be mapped
@@ -261,6 +284,8 @@ public:
     virtual void SetHeight(double twips) = 0;  // raises OnResize
     // Makes the window visible without activating it.
     virtual void Show() = 0;
+    // Hides it, for a popup that has handed its slot to another.
+    virtual void Hide() {}
     // SetWindowPos(HWND_TOP, SWP_NOMOVE | SWP_NOSIZE), without activating.
     virtual void BringToTop() = 0;
     // SetWindowPos(HWND_TOPMOST, SWP_NOMOVE | SWP_NOSIZE), without activating.
@@ -325,6 +350,16 @@ public:
     virtual ~ThreadTimer() = default;
 };
 
+// A mailbox of the calling thread; it closes when the object is destroyed.
+class Mailbox {
+public:
+    virtual ~Mailbox() = default;
+    virtual WindowHandle Handle() = 0;
+};
+// Answers one letter, on the mailbox's thread, with the reply its sender
+// gets. The bytes are another process's: nothing in them is trusted.
+using LetterAnswer = std::function<int32_t(const uint8_t* data, size_t size)>;
+
 // Creates and shows popup windows on the calling thread.
 class Toolkit {
 public:
@@ -352,6 +387,9 @@ public:
     // limit). True when done() held. A request to end the thread (WM_QUIT)
     // ends the loop too and is left for the host's own loop.
     virtual bool RunUntil(const std::function<bool()>& done, int64_t timeoutMs) = 0;
+    // Opens a mailbox with key on this thread; answer hears every letter sent
+    // to it while it is open. nullptr when none can be made.
+    virtual std::unique_ptr<Mailbox> OpenMailbox(const std::u16string& key, LetterAnswer answer) = 0;
 };
 
 }  // namespace nubelo

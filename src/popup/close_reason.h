@@ -19,6 +19,8 @@ inline constexpr std::u16string_view kClick = u"CLICK";
 // popup making room, another program's WM_CLOSE, the system), or by its host.
 inline constexpr std::u16string_view kEvicted = u"EVICTED";
 inline constexpr std::u16string_view kClosedByHost = u"CLOSED";
+// A notification with the same tag took its place.
+inline constexpr std::u16string_view kReplaced = u"REPLACED";
 // "BUTTON1" to "BUTTON3"; index counts from 1.
 std::u16string ButtonResult(int index);
 

@@ -86,11 +86,20 @@ void frmPopup::OnLoad() {
     Step([&] { ApplyRequestedSize(); });
     // Sized to its content before it is placed: the column sees its height.
     if (Fitted()) Step([&] { FitToContent(); });
-    // Listed while the title is still the design title: the popup never
-    // counts itself. The tag goes on only after the placement.
-    Step([&] { stacking_->ListOtherPopups(); });
-    Step([&] { stacking_->PlaceNewPopup(); });
-    Step([&] { window_->SetTitle(IdentityTag(desktop_.Now())); });
+    // A popup that replaces another takes its title and slot, which the
+    // other has just given up: the column keeps its count and order.
+    std::optional<TakenSlot> taken;
+    Step([&] { taken = source_->TakeSlot(); });
+    if (taken) {
+        Step([&] { stacking_->TakeSlot(taken->rect); });
+        Step([&] { window_->SetTitle(taken->title); });
+    } else {
+        // Listed while the title is still the design title: the popup never
+        // counts itself. The tag goes on only after the placement.
+        Step([&] { stacking_->ListOtherPopups(); });
+        Step([&] { stacking_->PlaceNewPopup(); });
+        Step([&] { window_->SetTitle(IdentityTag(desktop_.Now())); });
+    }
     Step([&] { ApplyIconAndFile(); });
     Step([&] { SetTransparency(request.TransparencyLevel); });
     Step([&] { window_->BringToTop(); });
@@ -468,6 +477,15 @@ void frmPopup::OnClick(Control control) {
         default: DLLClickEvent(); break;
         }
     });
+}
+
+void frmPopup::GiveUpSlot() {
+    if (!window_) return;
+    auto keep = shared_from_this();
+    Step([&] { window_->SetTitle(design::kTitle); });
+    Step([&] { window_->Hide(); });
+    // Closed from its own message loop, after the letter has been answered.
+    Step([&] { desktop_.PostClose(window_->Handle()); });
 }
 
 void frmPopup::DLLClickEvent() {

@@ -88,6 +88,10 @@ public:
     void RefreshTexts();
     void RefreshIcon();
     void RefreshProgress();
+    // Another popup takes this one's place: the title goes at once (the
+    // column never holds two windows with one identity tag), the window
+    // hides, and it closes from its own loop soon after.
+    void GiveUpSlot();
 
     PopupWindow* Window() const { return window_; }
     const PopupStacking* Stacking() const { return stacking_.get(); }

@@ -9,6 +9,9 @@
 #include "popup/notification_queue.h"
 #include "popup/outcome_journal.h"
 #include "popup/popup_client.h"
+#include "popup/tag_mail.h"
+#include "stacking/roster.h"
+#include "stacking/window_walk.h"
 
 namespace nubelo {
 
@@ -23,9 +26,6 @@ std::u16string_view StateText(NotificationState state) {
 }
 
 namespace {
-
-// The tag its journal entry carries.
-std::u16string JournalTag(const NotificationSettings&) { return {}; }
 
 // One notification: its own request for its popup, its own result, and its
 // listener. Its popup reads it as the source and reports to it as the
@@ -85,6 +85,7 @@ public:
     void SetPriority(int32_t priority) override { settings_.Priority = int32_t(PriorityFrom(priority)); }
     void SetSound(std::u16string sound) override { settings_.Sound = std::move(sound); }
     void SetTheme(int32_t theme) override { settings_.Theme = int32_t(ThemeFrom(theme)); }
+    void SetTag(std::u16string tag) override { settings_.Tag = std::move(tag); }
 
     AddButtonError AddButton(const std::u16string& caption, int32_t* index) override {
         if (state_now_ != NotificationState::New) return AddButtonError::NotNew;
@@ -103,6 +104,10 @@ public:
         case NotificationState::New: break;
         }
         try {
+            // One Show of a tag at a time on the whole desktop, from finding
+            // the notification that holds it to standing in its place.
+            std::unique_ptr<DesktopLock> lock;
+            if (!settings_.Tag.empty() && ClaimTag(lock)) return Load();
             // A failing or missing query counts as a user who takes notifications.
             UserNotificationState heard = UserNotificationState::AcceptsNotifications;
             const bool userBusy = !ShowsNow(Urgency(), [&] { return heard = desktop_.QueryUserNotificationState(); });
@@ -159,6 +164,7 @@ public:
 
     // --- PopupSource ---------------------------------------------------------
     PopupRequest& Request() override { return request_; }
+    std::optional<TakenSlot> TakeSlot() override;
     const PopupOptions& Options() override { return options_; }
 
     // --- PopupOutcome --------------------------------------------------------
@@ -246,12 +252,22 @@ private:
         return ShowError::None;
     }
 
+    bool ClaimTag(std::unique_ptr<DesktopLock>& lock);
+    int32_t Answer(const uint8_t* data, size_t size);
+    bool GiveUpPlace();
+    void Apply(const TagLetter& update);
+    void TellWatchers();
+
     // Closed, once: the listener hears it last and is let go.
     void End() {
         if (state_now_ == NotificationState::Closed) return;
         auto keep = shared_from_this();
         Record(kJournalLockWaitMs - kJournalWaitWhileShownMs);
         state_now_ = NotificationState::Closed;
+        // The watchers hear the outcome before the mailbox goes: one that sees
+        // it gone knows that it has heard all there was.
+        BestEffort([&] { TellWatchers(); });
+        mailbox_.reset();
         std::shared_ptr<NotificationListener> listener = std::move(listener_);
         listener_.reset();
         if (listener) BestEffort([&] { listener->OnClosed(result_); });
@@ -262,7 +278,7 @@ private:
     void Record(uint64_t lockWaitMs) {
         if (recorded_) return;
         BestEffort([&] {
-            if (!entry_) entry_ = OutcomeEntry(desktop_, {JournalTag(settings_), settings_.Header, settings_.Body,
+            if (!entry_) entry_ = OutcomeEntry(desktop_, {tag_, settings_.Header, settings_.Body,
                                                           result_, shown_});
         });
         if (entry_ && RecordOutcome(desktop_, *entry_, lockWaitMs) == JournalWrite::LockTimedOut &&
@@ -286,7 +302,135 @@ private:
     std::optional<ShownMoment> shown_;
     std::optional<JournalEntry> entry_;  // made at the close, until written
     bool recorded_ = false;
+
+    // A tagged notification, from its Show on: the tag it showed with, its
+    // mailbox, the mailbox of the one whose slot it takes at load, and the
+    // mailboxes that wait for its outcome.
+    std::u16string tag_;
+    std::unique_ptr<Mailbox> mailbox_;
+    std::optional<WindowHandle> toReplace_;
+    bool gaveUp_ = false;  // it has handed its place to another
+    std::vector<WindowHandle> watchers_;
 };
+
+// Under the tag's lock: every other holder of the tag gives it up, the
+// first that stands at load (its slot is taken then) and the rest now; then
+// this one opens its own mailbox. True when one stands, whose slot it takes.
+bool NotificationEngine::ClaimTag(std::unique_ptr<DesktopLock>& lock) {
+    tag_ = settings_.Tag;
+    const std::u16string key = MailboxKey(tag_);
+    // A lock that a hung Show of the tag holds does not hold this one up
+    // for longer than a letter's wait.
+    BestEffort([&] { lock = desktop_.LockDesktopWide(key, kLetterWaitMs); });
+    TagLetter yield;
+    yield.kind = LetterKind::Yield;
+    yield.tag = tag_;
+    for (const TagOwner& owner : FindTagOwners(desktop_, tag_)) {
+        if (owner.state == kReplyStanding && !toReplace_) {
+            toReplace_ = owner.mailbox;
+            continue;
+        }
+        int32_t reply = kReplyNotMine;
+        SendTagLetter(desktop_, owner.mailbox, yield, reply);
+    }
+    std::weak_ptr<NotificationEngine> weak = std::static_pointer_cast<NotificationEngine>(shared_from_this());
+    BestEffort([&] {
+        mailbox_ = toolkit_.OpenMailbox(key, [weak](const uint8_t* data, size_t size) -> int32_t {
+            const std::shared_ptr<NotificationEngine> self = weak.lock();
+            int32_t reply = kReplyNotMine;
+            if (self) BestEffort([&] { reply = self->Answer(data, size); });
+            return reply;
+        });
+    });
+    return toReplace_.has_value();
+}
+
+// The standing one hands over its title and slot; without them (it went
+// meanwhile, or its title is no identity tag) this popup places itself.
+std::optional<TakenSlot> NotificationEngine::TakeSlot() {
+    if (!toReplace_) return std::nullopt;
+    const WindowHandle mailbox = *toReplace_;
+    toReplace_.reset();
+    TagLetter letter;
+    letter.tag = tag_;
+    letter.kind = LetterKind::Window;
+    int32_t window = 0;
+    std::optional<TakenSlot> slot;
+    if (SendTagLetter(desktop_, mailbox, letter, window) == LetterSent::Answered && window != 0) {
+        TakenSlot found{GetWindowTitle(desktop_, window), desktop_.GetWindowRect(window)};
+        if (IsIdentityTag(found.title)) slot = std::move(found);
+    }
+    letter.kind = LetterKind::Yield;
+    int32_t done = kReplyNotMine;
+    SendTagLetter(desktop_, mailbox, letter, done);
+    return done == kReplyDone ? slot : std::nullopt;
+}
+
+int32_t NotificationEngine::Answer(const uint8_t* data, size_t size) {
+    const std::optional<TagLetter> letter = DecodeLetter(data, size);
+    if (!letter || gaveUp_ || tag_.empty() || !SameTag(letter->tag, tag_)) return kReplyNotMine;
+    const bool queued = state_now_ == NotificationState::Queued;
+    if (!queued && state_now_ != NotificationState::Shown) return kReplyNotMine;
+    auto keep = shared_from_this();
+    switch (letter->kind) {
+    case LetterKind::Query: return queued ? kReplyQueued : kReplyStanding;
+    case LetterKind::Window: {
+        const std::shared_ptr<frmPopup> popup = popup_.lock();
+        return popup && popup->Window() ? popup->Window()->Handle() : 0;
+    }
+    case LetterKind::Yield: return GiveUpPlace() ? kReplyDone : kReplyNotMine;
+    case LetterKind::Update: Apply(*letter); return kReplyDone;
+    case LetterKind::Close: Close(); return kReplyDone;
+    case LetterKind::Watch:
+        if (letter->watcher == 0) return kReplyNotMine;
+        watchers_.push_back(letter->watcher);
+        return kReplyDone;
+    case LetterKind::Outcome: break;
+    }
+    return kReplyNotMine;
+}
+
+bool NotificationEngine::GiveUpPlace() {
+    if (state_now_ == NotificationState::Queued) {
+        gaveUp_ = true;
+        state_->waiting.Remove(this);
+        result_ = kReplaced;
+        End();
+        return true;
+    }
+    // A close already decided stands.
+    if (!chosen_.empty()) return false;
+    gaveUp_ = true;
+    chosen_ = kReplaced;
+    const std::shared_ptr<frmPopup> popup = popup_.lock();
+    if (popup && popup->Window()) popup->GiveUpSlot();
+    return true;
+}
+
+// Through the setters, as the host's own puts: a shown popup redraws in
+// place and tells screen readers, and the host's object reads them back.
+void NotificationEngine::Apply(const TagLetter& update) {
+    if (update.fields & kUpdateHeader) SetHeader(update.header);
+    if (update.fields & kUpdateBody) SetBody(update.body);
+    if (update.fields & kUpdateIcon) SetIcon(update.icon);
+    if (update.fields & kUpdateIconFile) SetIconFile(update.iconFile);
+    if (update.fields & kUpdateProgress) SetProgress(update.progress);
+}
+
+void NotificationEngine::TellWatchers() {
+    std::vector<WindowHandle> watchers = std::move(watchers_);
+    watchers_.clear();
+    if (watchers.empty()) return;
+    TagLetter outcome;
+    outcome.kind = LetterKind::Outcome;
+    outcome.tag = tag_;
+    outcome.result = result_;
+    const std::vector<uint8_t> bytes = EncodeLetter(outcome);
+    for (WindowHandle watcher : watchers) {
+        int32_t reply = 0;
+        BestEffort([&] { desktop_.SendLetter(watcher, bytes, kOutcomeWaitMs, reply); });
+    }
+}
 
 }  // namespace
 

@@ -29,8 +29,8 @@ enum class NotificationState { New, Queued, Shown, Closed };
 std::u16string_view StateText(NotificationState state);
 
 // The results a notification can close with are those of close_reason.h:
-// "OKCLICK", "EXIT", "CLICK", "AUTOCLOSE", kEvicted, kClosedByHost and
-// ButtonResult(1 to 3).
+// "OKCLICK", "EXIT", "CLICK", "AUTOCLOSE", kEvicted, kClosedByHost,
+// kReplaced and ButtonResult(1 to 3).
 
 inline constexpr int kMaxButtons = int(kButtonCount);
 inline constexpr int32_t kNoProgress = -1;
@@ -48,6 +48,9 @@ struct NotificationSettings : PopupRequest {
     int32_t Priority = 0;  // 0 normal, 1 high; any other value acts as 0
     std::u16string Sound;  // "" silent; a system sound alias or a .wav file's path
     int32_t Theme = 0;     // 0 classic, 1 system; any other value acts as 0
+    // "" untagged. A notification shown with a tag takes the place of the
+    // one that has it, standing or queued, in any process of the desktop.
+    std::u16string Tag;
 };
 
 // What the notification tells its host, on its own thread. OnClosed comes
@@ -87,6 +90,8 @@ public:
     virtual void SetPriority(int32_t priority) = 0;
     virtual void SetSound(std::u16string sound) = 0;
     virtual void SetTheme(int32_t theme) = 0;
+    // Takes effect at Show. The caller refuses a tag that CheckTag refuses.
+    virtual void SetTag(std::u16string tag) = 0;
 
     enum class AddButtonError { None, EmptyCaption, TooMany, NotNew };
     // Adds a button; *index gets its number (1 to 3) on success. Nothing is
@@ -103,6 +108,10 @@ public:
         WindowNotShown,
         OutOfMemory,
     };
+    // A tagged notification first takes the place of every other with its
+    // tag, in any process: one that stands hands over its title and slot,
+    // and this one shows there without a slide, whatever the column holds;
+    // one that is queued ends. Both end "REPLACED".
     // Shows it, or queues it: WaitForRoom with four or more standing, or a
     // notification that may not show now (ShowsNow: a normal priority while
     // the shell says the user is busy, presenting or in quiet time).

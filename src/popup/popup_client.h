@@ -8,10 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/window_values.h"
 #include "popup/popup_request.h"
 #include "popup/manners.h"
 
@@ -28,9 +30,22 @@ struct PopupOptions {
     bool fitContent = false;              // the face fits its content, its text shown as it is
 };
 
+// The slot that a popup gave up for this one: its title (the identity tag,
+// so that every build sorts the new popup where it stood, at its age) and its
+// rectangle on the screen.
+struct TakenSlot {
+    std::u16string title;
+    PixelRect rect;
+};
+
 class PopupSource {
 public:
     virtual ~PopupSource() = default;
+    // At load, just before the popup would list the others and place itself:
+    // a slot handed over by the popup that this one replaces, which has
+    // given up its title by now. nullopt: a place of its own, as every
+    // Display popup takes.
+    virtual std::optional<TakenSlot> TakeSlot() { return std::nullopt; }
     // The request as it stands now. Read at load, and again wherever the
     // popup's life tests it afresh (the countdown, the layout); the load may
     // write a raised size back into it.

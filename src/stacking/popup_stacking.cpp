@@ -186,6 +186,17 @@ void PopupStacking::PlaceClosingOldest() {
     PlaceBelow([&] { return WorkHeight_ - window_.Height() * others; });
 }
 
+void PopupStacking::TakeSlot(const PixelRect& screenRect) {
+    const float factor = TwipsPerPixel(desktop_);
+    BestEffort([&] { RefreshWorkArea(); });
+    BestEffort([&] { window_.SetLeft(WorkWidth_ - window_.Width()); });
+    BestEffort([&] {
+        TargetTop_ = Nearest32(static_cast<double>(PixelsToTwips(screenRect.bottom, factor)) - window_.Height());
+    });
+    StartTop_ = TargetTop_;
+    BestEffort([&] { window_.SetTop(TargetTop_); });
+}
+
 // --- Re-stack -------------------------------------------------------------
 
 bool PopupStacking::SharesPeriodicListing() {

@@ -65,6 +65,11 @@ public:
     // TargetTop, StartTop and the work area; may raise or close other popups
     // and start tmrMoveDown.
     void PlaceNewPopup();
+    // In place of the listing and the placement, for a popup that takes the
+    // slot of one that gave it up: its bottom edge on that window's (screen
+    // pixels), its right edge on WorkWidth, and TargetTop and StartTop both
+    // there, so that it shows in its slot without a slide.
+    void TakeSlot(const PixelRect& screenRect);
     // Moves every tagged window of every process into its slot. fromTimer: the
     // periodic re-stack (which popups of one thread share within a period, and
     // which closes a popup crowded out of the column); false for the re-stack

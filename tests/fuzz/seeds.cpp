@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/journal.h"
+#include "core/tag_letter.h"
 #include "icon_bytes.h"
 
 namespace {
@@ -35,6 +36,27 @@ Bytes Registry(uint64_t number, bool quad, const std::u16string& path) {
     b.push_back(quad ? 1 : 0);
     for (char16_t c : path) Put16(b, c);
     return b;
+}
+
+// One letter of each kind, as the tagged notifications' mailboxes take them.
+std::vector<Bytes> Letters() {
+    using nubelo::LetterKind;
+    std::vector<Bytes> letters;
+    for (LetterKind kind : {LetterKind::Query, LetterKind::Window, LetterKind::Yield, LetterKind::Update,
+                            LetterKind::Close, LetterKind::Watch, LetterKind::Outcome}) {
+        nubelo::TagLetter l;
+        l.kind = kind;
+        l.tag = u"Backup job";
+        l.fields = nubelo::kUpdateAll;
+        l.header = u"Step 3 of 5";
+        l.body = u"Copying";
+        l.iconFile = u"C:\\icons\\a.ico";
+        l.progress = 60;
+        l.watcher = 0x10046;
+        l.result = u"BUTTON1";
+        letters.push_back(nubelo::EncodeLetter(l));
+    }
+    return letters;
 }
 
 // Journal inputs: the first byte picks the file (0) or one entry's text (1).
@@ -98,6 +120,7 @@ int main(int argc, char** argv) {
         const std::string folder = argv[f];
         std::vector<Bytes> seeds;
         if (folder.size() >= 7 && folder.compare(folder.size() - 7, 7, "journal") == 0) seeds = JournalSeeds();
+        if (folder.size() >= 10 && folder.compare(folder.size() - 10, 10, "tag_letter") == 0) seeds = Letters();
         for (size_t i = 0; i < seeds.size(); ++i) ok = Write(folder, int(i), seeds[i]) && ok;
     }
     return ok ? 0 : 1;

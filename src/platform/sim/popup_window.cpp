@@ -116,6 +116,10 @@ void SimPopupWindow::Show() {
     world_.WindowChangedUnderPointer(handle_);
 }
 
+void SimPopupWindow::Hide() {
+    if (World::Record* r = world_.Find(handle_)) r->visible = false;
+}
+
 void SimPopupWindow::BringToTop() {
     ++bringToTopCalls_;
     if (World::Record* r = world_.Find(handle_)) world_.ToTopOfBand(*r);

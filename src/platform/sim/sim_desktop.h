@@ -45,6 +45,10 @@ public:
     int64_t UtcNowMs() override;
     std::optional<uint32_t> LastInputTick() override;
     std::unique_ptr<JournalFiles> OpenJournal() override;
+    std::vector<WindowHandle> FindMailboxes(const std::u16string& key) override;
+    LetterSent SendLetter(WindowHandle mailbox, const std::vector<uint8_t>& letter, int timeoutMs,
+                          int32_t& reply) override;
+    std::unique_ptr<DesktopLock> LockDesktopWide(const std::u16string& name, int timeoutMs) override;
     std::unique_ptr<SharedSection> OpenListingSection(size_t size) override;
     uint32_t ProcessId() override;
 
@@ -86,6 +90,7 @@ public:
     bool Show(PopupWindow& window, bool modal) override;
     std::unique_ptr<ThreadTimer> StartThreadTimer(uint64_t periodMs, std::function<void()> tick) override;
     bool RunUntil(const std::function<bool()>& done, int64_t timeoutMs) override;
+    std::unique_ptr<Mailbox> OpenMailbox(const std::u16string& key, LetterAnswer answer) override;
 
 private:
     World& world_;

@@ -107,6 +107,8 @@ void World::KillProcess(Process& process) {
         t->queue_.clear();
         for (auto* p : t->popups_) p->Vanish();
     }
+    for (auto it = mailboxes_.begin(); it != mailboxes_.end();)
+        it = &it->second.owner->process() == &process ? mailboxes_.erase(it) : std::next(it);
     std::vector<WindowHandle> plain;
     for (auto& [h, r] : records_)
         if (&r->owner->process() == &process) plain.push_back(h);

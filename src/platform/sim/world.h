@@ -74,6 +74,16 @@
 // the thread, not to a window: no walk sees it, and it fires like a window's
 // timer while its thread pumps. Thread::ThreadTimers() counts the live ones.
 //
+// Mailboxes and locks. A mailbox (Toolkit::OpenMailbox) belongs to its
+// thread and is no top-level window: no walk sees it. A letter to another
+// thread's mailbox is answered when that thread next pumps, or while it waits
+// for a reply or a lock of its own; the sender waits on the virtual clock
+// meanwhile, at most its timeout. A letter to a mailbox of the sender's own
+// thread is answered at once. A desktop-wide lock is taken by name; a waiter
+// tries again every millisecond, and a lock of a killed process is free.
+// FindMailboxes takes its list, then lets others due at the same moment run,
+// so two threads that search at once both miss each other's new mailbox.
+//
 // The journal. Journal() holds the user's journal of outcomes as every
 // simulated process sees it: its two generations, its lock, and what a test
 // does to them (no folder, files that cannot be written or read, a lock that
@@ -148,6 +158,7 @@ struct CallCounts {
     uint64_t registryReads = 0;
     uint64_t folderListings = 0;
     uint64_t userStateQueries = 0;  // QueryUserNotificationState
+    uint64_t lettersSent = 0;       // SendLetter
 
     // Every listing of the popups: walks and cheap looks.
     uint64_t Listings() const { return walks + handleLists; }
@@ -264,6 +275,13 @@ private:
     std::optional<int> quitMet_;    // a quit that ends the innermost of them
     std::vector<SimPopupWindow*> popups_;  // every popup window it created
     std::vector<TimerOfThread*> threadTimers_;  // the live ThreadTimers
+    struct PendingLetter {  // sent to one of its mailboxes, not yet answered
+        WindowHandle mailbox = 0;
+        std::vector<uint8_t> bytes;
+        std::shared_ptr<std::optional<int32_t>> reply;  // empty: the mailbox was gone
+        std::shared_ptr<bool> answered;
+    };
+    std::deque<PendingLetter> letters_;
     std::vector<std::shared_ptr<PopupEvents>> released_;  // freed after dispatch
     std::condition_variable cv_;
     std::thread worker_;
@@ -400,6 +418,8 @@ public:
     // Stock pictures by key ("Critical" ... "Chat"), nullptr for other keys.
     PictureRef StockPicture(const std::string& key) const;
 
+    // --- mailboxes ----------------------------------------------------------
+    size_t MailboxCount() const { return mailboxes_.size(); }
     // --- the listing section that the processes share ---------------------
     // The bytes under the desktop's section name, made (all zeros) by the
     // first OpenListingSection; nullptr until then. A test may make them
@@ -475,6 +495,21 @@ private:
     void FireThreadTimer(Thread& t, Thread::TimerOfThread* timer);
     void RecordError(const std::string& what) { errors_.push_back(what); }
 
+    // Mailboxes and locks (mailboxes.cpp).
+    struct MailboxRecord {
+        std::u16string key;
+        Thread* owner = nullptr;
+        LetterAnswer answer;
+    };
+    WindowHandle OpenMailbox(Thread& owner, const std::u16string& key, LetterAnswer answer);
+    void CloseMailbox(WindowHandle h) { mailboxes_.erase(h); }
+    std::vector<WindowHandle> FindMailboxes(const std::u16string& key) const;
+    LetterSent SendLetter(Thread& from, WindowHandle mailbox, const std::vector<uint8_t>& letter, int timeoutMs,
+                          int32_t& reply);
+    void AnswerLetters(Thread& t);  // the letters t has not answered yet
+    bool TakeLock(Thread& t, const std::u16string& name, int timeoutMs);
+    void ReleaseLock(Thread& t, const std::u16string& name);
+
     std::mutex mu_;
     std::condition_variable driverCv_;
     Thread* turn_ = nullptr;  // who holds the baton; nullptr: the driver
@@ -501,6 +536,9 @@ private:
     uint32_t lastInput_ = 0;
     struct Point { int x = 0, y = 0; };
     std::optional<Point> pointer_;
+    std::map<WindowHandle, MailboxRecord> mailboxes_;
+    WindowHandle nextMailbox_ = 0x7F000000;  // apart from the windows' handles
+    std::map<std::u16string, Thread*> locks_;
     std::shared_ptr<std::vector<unsigned char>> listingSection_;
 
     // The destructor stops the threads first, then frees the popup windows

@@ -154,6 +154,10 @@ void Win32PopupWindow::Show() {
     if (hwnd_ && !::IsWindowVisible(hwnd_)) ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
 }
 
+void Win32PopupWindow::Hide() {
+    if (hwnd_) ::SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | kQuietPos);
+}
+
 void Win32PopupWindow::BringToTop() {
     if (!hwnd_) return;
     // Already the top of the windows that are not topmost, as a new window

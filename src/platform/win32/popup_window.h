@@ -63,6 +63,7 @@ public:
     void SetWidth(double twips) override;
     void SetHeight(double twips) override;
     void Show() override;
+    void Hide() override;
     void BringToTop() override;
     void MakeTopmost() override;
     void MakeLayered(uint8_t alpha) override;

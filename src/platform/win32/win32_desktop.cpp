@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/win32/handles.h"
+#include "platform/win32/letters.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/screen.h"
 
 namespace nubelo::win32 {
@@ -349,6 +351,39 @@ void Win32Desktop::Sleep(int milliseconds) { ::Sleep(milliseconds > 0 ? DWORD(mi
 void Win32Desktop::SetHandCursor() {
     constexpr WORD kHand = 32649;  // IDC_HAND, spelt for the 8-bit call
     ::SetCursor(::LoadCursorA(nullptr, MAKEINTRESOURCEA(kHand)));
+}
+
+}  // namespace nubelo::win32
+
+namespace nubelo::win32 {
+namespace {
+
+class NamedLock final : public DesktopLock {
+public:
+    explicit NamedLock(HANDLE mutex) : mutex_(mutex) {}
+    ~NamedLock() override { ReleaseNamedLock(mutex_); }
+
+private:
+    HANDLE mutex_;
+};
+
+}  // namespace
+
+std::vector<WindowHandle> Win32Desktop::FindMailboxes(const std::u16string& key) {
+    std::vector<WindowHandle> found;
+    for (HWND h : FindMailboxWindows(WideString(key))) found.push_back(ToHandle(h));
+    return found;
+}
+
+LetterSent Win32Desktop::SendLetter(WindowHandle mailbox, const std::vector<uint8_t>& letter, int timeoutMs,
+                                    int32_t& reply) {
+    return SendLetterTo(ToHwnd(mailbox), letter, UINT(timeoutMs > 0 ? timeoutMs : 0), reply);
+}
+
+std::unique_ptr<DesktopLock> Win32Desktop::LockDesktopWide(const std::u16string& name, int timeoutMs) {
+    HANDLE mutex = TakeNamedLock(WideString(name), DWORD(timeoutMs > 0 ? timeoutMs : 0));
+    if (!mutex) return nullptr;
+    return std::make_unique<NamedLock>(mutex);
 }
 
 }  // namespace nubelo::win32

@@ -49,6 +49,10 @@ public:
     std::optional<uint32_t> LastInputTick() override;
     std::unique_ptr<JournalFiles> OpenJournal() override;
 
+    std::vector<WindowHandle> FindMailboxes(const std::u16string& key) override;
+    LetterSent SendLetter(WindowHandle mailbox, const std::vector<uint8_t>& letter, int timeoutMs,
+                          int32_t& reply) override;
+    std::unique_ptr<DesktopLock> LockDesktopWide(const std::u16string& name, int timeoutMs) override;
     // listing_section.cpp
     std::unique_ptr<SharedSection> OpenListingSection(size_t size) override;
     uint32_t ProcessId() override;

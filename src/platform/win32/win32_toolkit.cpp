@@ -1,5 +1,6 @@
 #include "platform/win32/win32_toolkit.h"
 
+#include "platform/win32/mailbox_window.h"
 #include "platform/win32/message_pump.h"
 #include "platform/win32/popup_window.h"
 #include "platform/win32/thread_timer.h"
@@ -28,6 +29,10 @@ std::unique_ptr<ThreadTimer> Win32Toolkit::StartThreadTimer(uint64_t periodMs, s
 bool Win32Toolkit::RunUntil(const std::function<bool()>& done, int64_t timeoutMs) {
     if (const std::optional<int> quit = PumpUntil(done, timeoutMs)) ::PostQuitMessage(*quit);
     return done();
+}
+
+std::unique_ptr<Mailbox> Win32Toolkit::OpenMailbox(const std::u16string& key, LetterAnswer answer) {
+    return OpenMailboxWindow(key, std::move(answer));
 }
 
 }  // namespace nubelo::win32

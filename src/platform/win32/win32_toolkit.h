@@ -13,6 +13,7 @@ public:
     bool Show(PopupWindow& window, bool modal) override;
     std::unique_ptr<ThreadTimer> StartThreadTimer(uint64_t periodMs, std::function<void()> tick) override;
     bool RunUntil(const std::function<bool()>& done, int64_t timeoutMs) override;
+    std::unique_ptr<Mailbox> OpenMailbox(const std::u16string& key, LetterAnswer answer) override;
 };
 
 }  // namespace nubelo::win32
