@@ -4,5 +4,5 @@ WScript.Echo history.Count & " outcomes"
 For Each entry In history
     If Not entry.Seen Then WScript.Echo entry.ClosedAt & "  " & entry.Result & "  " & entry.Header
 Next
-Set last = history.Find("backup")   ' the latest with that tag, or Nothing
-If Not last Is Nothing Then WScript.Echo "backup: " & last.Result
+Set last = history.Find("nightly-backup")   ' the latest with that tag, or Nothing
+If Not last Is Nothing Then WScript.Echo "nightly-backup: " & last.Result

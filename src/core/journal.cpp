@@ -23,8 +23,9 @@ constexpr size_t kTailBytes[] = {4096, 2 * kMaxLineBytes};
 // closes.
 constexpr size_t kWriterCountBytes = size_t(1) << 20;
 constexpr int kLockPollMs = 10;
-// Year 10000, the end of what a date of the system can say.
-constexpr int64_t kLatestTimeMs = 253402300800000;
+// 9999-12-30, UTC: the latest time that every local clock can still give
+// as a date (automation dates end with 9999).
+constexpr int64_t kLatestTimeMs = 253402128000000;
 constexpr int64_t kMaxOrdinal = 99999999;
 
 // CRC-32 (the polynomial of zip and PNG), from a table made at the first

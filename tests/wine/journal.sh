@@ -132,10 +132,10 @@ unwritable)
 history)
     mkdir -p "$journal"
     {
-        entry 0 1790000000000 1790000003000 0 AUTOCLOSE backup 'Backup started' 'Nightly'
+        entry 0 1790000000000 1790000003000 0 AUTOCLOSE nightly-backup 'Backup started' 'Nightly'
         printf 'a line another program wrote\n'
         entry 1 "" 1790000004000 0 CLOSED '' 'Never shown' 'Queued, then closed'
-        entry 2 1790000005000 1790000009000 1 BUTTON1 'Backup' 'Backup finished' 'All files were copied.'
+        entry 2 1790000005000 1790000009000 1 CLOSED 'Nightly-Backup' 'Backup finished' 'All files were copied.'
         entry 3 1790000010000 1790000011000 1 EXIT deploy 'Deploy done' 'v2' | head -c 40
     } >"$journal/journal.log"
     cat >"$WORK/history.vbs" <<'VBS'
@@ -146,7 +146,7 @@ For Each e In h
 Next
 WScript.Echo "Item1 " & h.Item(1).Header & "|" & h(3).Header
 WScript.Echo "Closed " & Year(h(3).ClosedAt) & " " & (h(1).ClosedAt > h(3).ClosedAt) & " " & (h(1).ShownAt < h(1).ClosedAt)
-WScript.Echo "Find " & h.Find("BACKUP").Header & "|" & (h.Find("nothing") Is Nothing) & "|" & (h.Find("") Is Nothing)
+WScript.Echo "Find " & h.Find("NIGHTLY-BACKUP").Header & "|" & (h.Find("nothing") Is Nothing) & "|" & (h.Find("") Is Nothing)
 On Error Resume Next
 x = h.Item(4).Header
 WScript.Echo "Bad " & Hex(Err.Number) & " " & Err.Description
@@ -159,9 +159,9 @@ VBS
     run vbs "$WINE" cscript //nologo "$(winpath "$WORK/history.vbs")"
     expect vbs 'DONE' "the script ran to its end"
     expect vbs 'Count 3' "Count is the whole entries: junk and a torn last entry are skipped"
-    expect vbs 'Each Backup finished\|Backup\|BUTTON1\|True\|Date\|Date' "For Each gives the newest first, with its tag, result and Seen"
+    expect vbs 'Each Backup finished\|Nightly-Backup\|CLOSED\|True\|Date\|Date' "For Each gives the newest first, with its tag, result and Seen"
     expect vbs 'Each Never shown\|\|CLOSED\|False\|Empty\|Date' "one that never showed has an Empty ShownAt"
-    expect vbs 'Each Backup started\|backup\|AUTOCLOSE\|False\|Date\|Date' "and the oldest last"
+    expect vbs 'Each Backup started\|nightly-backup\|AUTOCLOSE\|False\|Date\|Date' "and the oldest last"
     [ "$(grep -c '^Each ' "$WORK/vbs")" -eq 3 ] || fail "For Each did not give three entries"
     expect vbs 'Item1 Backup finished\|Backup started' "Item counts from 1, the newest, and is the default member"
     expect vbs 'Closed 2026 True True' "ShownAt and ClosedAt are Dates in order"
@@ -181,7 +181,7 @@ PY
     expect example '3 outcomes' "the README's example counts the outcomes"
     expect example '.*  CLOSED  Never shown' "lists the ones the user did not see"
     if grep -q 'Backup finished$' "$WORK/example"; then fail "the example lists one that was seen"; fi
-    expect example 'backup: BUTTON1' "and finds the latest with a tag"
+    expect example 'nightly-backup: CLOSED' "and finds the latest with a tag"
     ;;
 cli)
     cli none --history
@@ -221,7 +221,7 @@ cli)
     # Wine hears pointer moves only over its own windows: the pointer
     # crosses the popup.
     reset_journal
-    cli quiet --header 'Quiet' --seconds 1
+    cli quiet --header 'Quiet' --seconds 1 --tag 'Build 7'
     finish quiet 60
     cli moved --header 'Moved over' --seconds 3 --no-pause-on-hover
     # Once it has settled: a point on it, left of its close image.
@@ -234,7 +234,7 @@ cli)
     cli seen --history
     finish seen 60
     expect seen "[0-9T:-]{19}		AUTOCLOSE	yes	Moved over" "a popup the pointer crossed was seen"
-    expect seen "[0-9T:-]{19}		AUTOCLOSE	no	Quiet" "one that stood while nobody moved was not"
+    expect seen "[0-9T:-]{19}	Build 7	AUTOCLOSE	no	Quiet" "one that stood while nobody moved was not, and its line has its tag"
     cli help --help
     finish help 60
     expect help '  --history \[N\] .*' "--help lists --history"
