@@ -308,7 +308,9 @@ int LateTag(DWORD delayMs) {
     if (!window) return host::Line("CREATE-FAILED"), 1;
     ShowWindow(window, SW_SHOWNOACTIVATE);
     host::Line("CREATED T=%llu", GetTickCount64());
-    host::PumpFor(delayMs);
+    // Any message ends one wait early: pump until the whole delay has passed.
+    for (ULONGLONG end = GetTickCount64() + delayMs, now = GetTickCount64(); now < end; now = GetTickCount64())
+        host::PumpFor(static_cast<DWORD>(end - now));
     const std::wstring tag = host::FreshTag();
     SetWindowTextW(window, tag.c_str());
     host::Line("TAGGED T=%llu TITLE=%s", GetTickCount64(), host::Utf8(tag).c_str());

@@ -1,14 +1,18 @@
 // Writes the starting inputs of the fuzz targets: sound icon files of every
-// kind the reader accepts, registry numbers with paths, and journals of
-// outcomes, each a file in the folder named for its target.
+// kind the reader accepts, registry numbers with paths, journals of outcomes,
+// letters between processes and sections of the shared listing, each a file in
+// the folder named for its target.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/journal.h"
 #include "core/tag_letter.h"
 #include "icon_bytes.h"
+#include "platform/sim/memory_section.h"
+#include "stacking/desktop_listing.h"
 
 namespace {
 
@@ -85,6 +89,38 @@ std::vector<Bytes> JournalSeeds() {
             JournalInput(1, payload), JournalInput(1, one.substr(14, one.size() - 15))};
 }
 
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Listing sections as a lister leaves them, each after the reader's clock: one
+// fresh, one too old, one whose lease has run out, one with more windows than
+// fit, and one that a lister left half written.
+std::vector<Bytes> ListingSections() {
+    using nubelo::DesktopListing;
+    struct Case {
+        uint64_t publishedAt, readAt;
+        size_t windows;
+        bool halfWritten;
+    };
+    const Case cases[] = {{1000, 1050, 3, false}, {1000, 1200, 2, false}, {1000, 1500, 1, false},
+                          {1000, 1010, DesktopListing::kCapacity + 1, false}, {1000, 1020, 4, true}};
+    std::vector<Bytes> inputs;
+    for (const Case& c : cases) {
+        auto bytes = std::make_shared<Bytes>(DesktopListing::kSize);
+        DesktopListing lister(std::make_unique<nubelo::sim::MemorySection>(bytes, bytes->size(), true), 5);
+        std::vector<nubelo::WindowHandle> handles;
+        for (size_t k = 0; k < c.windows; ++k) handles.push_back(static_cast<nubelo::WindowHandle>(0x10010 + 2 * k));
+        lister.Publish(c.publishedAt, handles);
+        if (c.halfWritten) (*bytes)[32] |= 1;
+        Bytes input;
+        for (int i = 0; i < 8; ++i) input.push_back(uint8_t(c.readAt >> (8 * i)));
+        input.insert(input.end(), bytes->begin(), bytes->end());
+        inputs.push_back(input);
+    }
+    return inputs;
+}
+
 bool Write(const std::string& folder, int index, const Bytes& bytes) {
     const std::string path = folder + "/seed-" + std::to_string(index);
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -119,8 +155,9 @@ int main(int argc, char** argv) {
     for (int f = 3; f < argc; ++f) {
         const std::string folder = argv[f];
         std::vector<Bytes> seeds;
-        if (folder.size() >= 7 && folder.compare(folder.size() - 7, 7, "journal") == 0) seeds = JournalSeeds();
-        if (folder.size() >= 10 && folder.compare(folder.size() - 10, 10, "tag_letter") == 0) seeds = Letters();
+        if (EndsWith(folder, "journal")) seeds = JournalSeeds();
+        if (EndsWith(folder, "tag_letter")) seeds = Letters();
+        if (EndsWith(folder, "listing_section")) seeds = ListingSections();
         for (size_t i = 0; i < seeds.size(); ++i) ok = Write(folder, int(i), seeds[i]) && ok;
     }
     return ok ? 0 : 1;

@@ -431,6 +431,31 @@ TEST(DesktopColumn, ASectionOfAnotherProgramIsIgnoredAndEveryProcessLists) {
     }
 }
 
+TEST(DesktopColumn, ASectionScribbledOnWhilePopupsStandCostsListingsNeverAMove) {
+    const struct {
+        const char* what;
+        size_t at, size;
+    } cases[] = {
+        {"the handles", 64, kSize - 64}, {"the whole listing", 40, kSize - 40}, {"the sequence", 32, 4},
+        {"the lease", 16, 8},            {"everything", 0, kSize},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::World world;
+        const std::vector<sim::Thread*> hosts = ShowOneEach(world, 3);
+        ASSERT_TRUE(IsSettledColumn(world));
+        const uint64_t moves = Moves(hosts);
+        std::mt19937 random(7);
+        for (int step = 0; step < 40; ++step) {
+            for (size_t i = 0; i < c.size; ++i) (*world.ListingSection())[c.at + i] = static_cast<unsigned char>(random());
+            world.Advance(50);
+            ASSERT_TRUE(IsSettledColumn(world)) << "step " << step;
+        }
+        EXPECT_EQ(Moves(hosts), moves) << "a settled column: any move would be a wrong one";
+        EXPECT_TRUE(world.Errors().empty());
+    }
+}
+
 TEST(DesktopColumn, AListingThatNamesAnotherWindowMovesNothing) {
     // Another program keeps taking the lease and publishing a listing that
     // holds a plain window beside the popups: readers read it, find the plain

@@ -146,9 +146,13 @@ struct Outcome {
     int wrongMoves = 0;  // summed over the periods
 };
 
-Outcome RunWorld(const ScriptedWorld& w, bool looks) {
+// looks: the list of handles can be had, so popups may look instead of
+// walking. shared: processes may share one listing; otherwise another
+// program's section, too short to map, stands under its name.
+Outcome RunWorld(const ScriptedWorld& w, bool looks, bool shared = true) {
     Scene scene;
     scene.world.SetHandleListsWork(looks);
+    if (!shared) scene.world.MakeListingSection({});
     for (int k = 0; k < w.hosts; ++k) {
         scene.hosts.push_back(k > 0 && w.oneProcess ? &scene.world.AddThread(scene.hosts[0]->process())
                                                     : &scene.world.AddThread());
@@ -270,6 +274,29 @@ TEST_P(LookAgainstWalk, FindsTheSameColumnAtEveryPeriod) {
     EXPECT_GT(looked.looks, walked.walks / 2) << "most re-stacks look";
     EXPECT_LT(looked.walks * 3, walked.walks) << "looks replace most walks";
     EXPECT_EQ(walked.errors + looked.errors, 0u);
+}
+
+// A process that reads another's listing meets a new tag one period after the
+// lister does, so while a new popup slides in, the two worlds may differ in
+// who moved it when. Wherever both have come to rest they must agree.
+TEST_P(LookAgainstWalk, ProcessesSharingOneListingFindTheSameColumn) {
+    const ScriptedWorld& w = GetParam();
+    const Outcome own = RunWorld(w, true, false);
+    const Outcome shared = RunWorld(w, true, true);
+    ASSERT_EQ(own.periods.size(), shared.periods.size());
+    size_t compared = 0, bound = 0;
+    for (size_t k = 1; k < own.periods.size(); ++k) {
+        if (MayPart(w, k * 100)) continue;
+        ++bound;
+        if (own.periods[k] != own.periods[k - 1] || shared.periods[k] != shared.periods[k - 1]) continue;
+        ASSERT_EQ(shared.periods[k], own.periods[k]) << "the desktops at rest part at " << k * 100 << " ms";
+        ++compared;
+    }
+    EXPECT_GT(compared * 2, bound) << "the desktops rest most of the time";
+    EXPECT_EQ(shared.wrongMoves, 0) << "only tagged windows move";
+    if (w.hosts > 1 && !w.oneProcess)
+        EXPECT_LT(shared.walks + shared.looks, own.walks + own.looks) << "processes read instead of listing";
+    EXPECT_EQ(own.errors + shared.errors, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(ScriptedWorlds, LookAgainstWalk, ::testing::ValuesIn(kWorlds),

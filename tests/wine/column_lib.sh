@@ -55,3 +55,23 @@ close_all() {
     local name
     for name in "$@"; do finish "$name" 60; done
 }
+
+# survivors SECONDS HOST...: once one of the hosts' processes has ended
+# (waiting at most SECONDS for it), the names of those still running.
+survivors() {
+    local seconds=$1 i name pid gone
+    shift
+    for ((i = 0; i < seconds * 10; i++)); do
+        gone=0
+        for name in "$@"; do
+            eval "pid=\$PID_$name"
+            kill -0 "$pid" 2>/dev/null || gone=1
+        done
+        [ "$gone" -eq 1 ] && break
+        sleep 0.1
+    done
+    for name in "$@"; do
+        eval "pid=\$PID_$name"
+        if kill -0 "$pid" 2>/dev/null; then echo "$name"; fi
+    done
+}

@@ -9,15 +9,6 @@
 #              each lists for itself, keeping the column as before
 source "$(dirname "$0")/column_lib.sh"
 
-# alive HOST...: the hosts whose process still runs.
-alive() {
-    local name pid
-    for name in "$@"; do
-        eval "pid=\$PID_$name"
-        if kill -0 "$pid" 2>/dev/null; then echo "$name"; fi
-    done
-}
-
 # figure NAME KEY: the number after KEY= in NAME's output.
 figure() {
     tr -d '\r' <"$WORK/$1" | grep -o "$2=[0-9]*" | tail -n 1 | cut -d= -f2
@@ -25,9 +16,10 @@ figure() {
 
 case $1 in
 processes)
+    n=0
     for h in a b c; do
         start "$h" "${column_host[@]}" --header "Shared $h" --time 0
-        wait_column "col-$h" 60 "$(alive a b c | wc -l)"
+        wait_column "col-$h" 60 $((n += 1))
     done
     run shared "${probe[@]}" wait-shared 60 30
     published=$(figure shared PUBLISHED)
@@ -40,16 +32,17 @@ processes)
     close_all a b c
     ;;
 killed)
+    n=0
     for h in k1 k2 k3; do
         start "$h" "${column_host[@]}" --header "Lister $h" --time 0
-        wait_column "col-$h" 60 "$(alive k1 k2 k3 | wc -l)"
+        wait_column "col-$h" 60 $((n += 1))
     done
     run kill "${probe[@]}" kill-lister 30
     took=$(figure kill TOOK)
     # A second, and room for a timer that a loaded machine delivers late.
     [ "$took" -le 2000 ] || { show kill; fail "another process took the listing over after $took ms"; }
     echo "ok - another process listed for the desktop $took ms after the lister was killed"
-    mapfile -t rest < <(alive k1 k2 k3)
+    mapfile -t rest < <(survivors 10 k1 k2 k3)
     [ "${#rest[@]}" -eq 2 ] || fail "the lister was not one of the hosts: ${rest[*]} still run"
     wait_column col-after 30 2
     expect_same col-after "the two others close the killed one's gap" \

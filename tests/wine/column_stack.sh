@@ -8,6 +8,7 @@
 #              they are placed, the column settles to the four newest
 #   late       a peer window that takes the tag seconds after it appeared
 #              joins the column within about a second
+#   late-old   one that takes it after more than 10 s joins within 10 s
 source "$(dirname "$0")/column_lib.sh"
 
 case $1 in
@@ -64,17 +65,19 @@ burst)
         "$(column_titles col-burst | LC_ALL=C sort)"
     close_all "${hosts[@]}"
     ;;
-late)
+late | late-old)
     start a "${column_host[@]}" --header A --time 0
     wait_column col-a 60 1
     # Long enough that no popup still reads its title for being new: only
-    # the walk that each popup makes at least once a second can find it.
-    start peer "${probe[@]}" late-tag 3000
+    # the popups' schedule of reads finds it, once a second for a window
+    # they have known for less than 10 s, once every 10 s after that.
+    if [ "$1" = late ]; then delay=3000 bound=1000; else delay=12000 bound=10000; fi
+    start peer "${probe[@]}" late-tag "$delay"
     wait_line peer 'TAGGED T=.*' 60
     wait_line peer 'JOINED T=.*' 30
     took=$(($(tick peer JOINED) - $(tick peer TAGGED)))
-    # A second, and room for a timer that a loaded machine delivers late.
-    [ "$took" -le 2000 ] || { show peer; fail "the peer joined $took ms after it took the tag"; }
+    # The bound, and room for a timer that a loaded machine delivers late.
+    [ "$took" -le $((bound + 1000)) ] || { show peer; fail "the peer joined $took ms after it took the tag"; }
     echo "ok - the peer joined the column $took ms after it took the tag"
     wait_column col-late 60 2
     expect_same col-late "the peer stands on the popup" \

@@ -5,9 +5,9 @@
 #                 and removing both leaves the machine's classes as they were
 #   column        popups of a 32-bit host and of 64-bit hosts stand in one
 #                 column and close one another to keep at most four
-#   shared        hosts of both bitnesses share one listing: the 64-bit host
-#                 reads the 32-bit lister's, and once that is killed, lists
-#                 for a new 32-bit host, which reads it
+#   shared        hosts of both bitnesses share one listing, and once the
+#                 lister is killed, the host left shares with a newcomer of
+#                 the other bitness
 #   script        the 32-bit cscript creates Nubelo.Display and shows a timed
 #                 popup, which closes by itself; then the README's
 #                 Nubelo.Notification example
@@ -183,17 +183,22 @@ shared)
     wait_column col-a 60 1
     start b "${column_host[@]}" --header B64 --time 0
     wait_column col-b 60 2
-    run shared-b "${probe[@]}" wait-shared 60 10
-    echo "ok - the 64-bit host reads the 32-bit host's listings"
+    run shared-ab "${probe[@]}" wait-shared 60 10
+    echo "ok - a 32-bit and a 64-bit host share one listing"
     run kill "${probe[@]}" kill-lister 30
     expect kill "KILLED PID=.*" "the lister was killed"
-    kill -0 "$PID_a" 2>/dev/null && fail "the 64-bit host was the lister, not the 32-bit one"
-    start c "${host32[@]}" --header C32 --time 0
+    # A newcomer of the other bitness than the host left: they share again.
+    left=$(survivors 10 a b)
+    case $left in
+    a) start c "${column_host[@]}" --header C64 --time 0 ;;
+    b) start c "${host32[@]}" --header C32 --time 0 ;;
+    *) fail "not exactly one of the two hosts is left: '$left'" ;;
+    esac
     wait_column col-c 60 2
     run shared-c "${probe[@]}" wait-shared 60 10
-    echo "ok - the new 32-bit host reads the 64-bit host's listings"
-    expect_same col-c "the 64-bit popup and the new 32-bit one stand" "$(titles b; titles c)" "$(column_titles col-c)"
-    close_all b c
+    echo "ok - the host left and a newcomer of the other bitness share one listing"
+    expect_same col-c "the host left and the newcomer stand" "$(titles "$left"; titles c)" "$(column_titles col-c)"
+    close_all "$left" c
     ;;
 script)
     register 32
