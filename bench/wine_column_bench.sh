@@ -349,7 +349,7 @@ read -r _ _ _ _ bms bt _ <"$work/queued-base"
 queued_state=$(tr -d '\r' <"$work/q" | sed -n 's/^STATE //p')
 queued=$(awk -v c="$qc" -v ms="$qms" 'BEGIN { printf "%.4f", c / ms }')
 queued_server=$(awk -v t="$qt" -v ms="$qms" -v bt="$bt" -v bms="$bms" -v hz="$clock_ticks" \
-    'BEGIN { v = t / hz / (ms / 1000) - bt / hz / (bms / 1000); printf "%.4f", v > 0 ? v : 0 }')
+    'BEGIN { v = t / hz / (ms / 1000) - bt / hz / (bms / 1000); printf "%.4f", (v > 0 ? v : 0) }')
 has_line "$work/q" '^DONE' 60 || true
 close_line='^CLOSEDBY=' close_column "$work/q4"
 
