@@ -16,6 +16,10 @@
 //   column_probe kill-lister TIMEOUT     ends the process that lists for the desktop
 //                                        (KILLED PID=), then waits until another
 //                                        publishes: REPLACED PID= TOOK=ms
+//   column_probe nudge TIMEOUT           moves each popup of the settled column 40 pixels
+//                                        up, one at a time, and waits until the column
+//                                        stands settled again: NUDGED I PID= LISTER=0|1,
+//                                        then BACK I MS= (or TIMEOUT, exit 2)
 //   column_probe hostile-section KIND EVENT  makes the shared listing's section first,
 //                                        as another program could: KIND short (64
 //                                        bytes), version (a later version's header)
@@ -247,6 +251,39 @@ int WaitShared(DWORD timeoutMs, uint64_t count) {
     return shared ? 0 : 2;
 }
 
+// Moves each popup out of its slot as another program could, and times how
+// long the column's re-stacks take to put it back: with processes sharing
+// one listing, the lister's re-stack puts back a reader's popup as its own.
+int Nudge(DWORD timeoutMs) {
+    const std::vector<Seen> settled = Column();
+    if (settled.empty() || !Check(settled, WorkArea()).All()) return host::Line("NOT-SETTLED"), 2;
+    const std::unique_ptr<nubelo::SharedSection> section = OpenListing();
+    const uint32_t lister = section ? DesktopListing::Inspect(*section).leaseOwner : 0;
+    for (size_t i = 0; i < settled.size(); ++i) {
+        const Seen& s = settled[i];
+        DWORD pid = 0;
+        GetWindowThreadProcessId(s.window, &pid);
+        // Synchronous: the owner's thread has moved it when this returns.
+        const ULONGLONG nudged = GetTickCount64();
+        if (!SetWindowPos(s.window, nullptr, s.rect.left, s.rect.top - 40, 0, 0,
+                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE))
+            return host::Line("MOVE-FAILED %u", static_cast<unsigned>(i)), 1;
+        host::Line("NUDGED %u PID=%lu LISTER=%d", static_cast<unsigned>(i), pid, pid == lister ? 1 : 0);
+        for (;;) {
+            host::PumpFor(10);
+            const std::vector<Seen> now = Column();
+            if (SameRects(now, settled)) break;
+            if (GetTickCount64() - nudged >= timeoutMs) {
+                host::Line("TIMEOUT");
+                Print(now, WorkArea());
+                return 2;
+            }
+        }
+        host::Line("BACK %u MS=%llu", static_cast<unsigned>(i), GetTickCount64() - nudged);
+    }
+    return 0;
+}
+
 int KillLister(DWORD timeoutMs) {
     DesktopListingState before, after;
     if (!PollListing(timeoutMs, before, [](const DesktopListingState& s) { return s.leaseOwner != 0; }))
@@ -347,9 +384,10 @@ int main() {
     if (command == L"wait-shared" && args.size() == 3)
         return WaitShared(static_cast<DWORD>(number(1)) * 1000, static_cast<uint64_t>(number(2)));
     if (command == L"kill-lister" && args.size() == 2) return KillLister(static_cast<DWORD>(number(1)) * 1000);
+    if (command == L"nudge" && args.size() == 2) return Nudge(static_cast<DWORD>(number(1)) * 1000);
     if (command == L"hostile-section" && args.size() == 3) return HostileSection(args[1], args[2]);
     host::Line("usage: column_probe column | wait-column TIMEOUT N | close-all | close-title TITLE | "
                "clutter N | signal NAME | late-tag DELAY | listing | wait-shared TIMEOUT N | "
-               "kill-lister TIMEOUT | hostile-section short|version|random EVENT");
+               "kill-lister TIMEOUT | nudge TIMEOUT | hostile-section short|version|random EVENT");
     return 64;
 }

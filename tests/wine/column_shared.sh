@@ -2,6 +2,9 @@
 # period and the others read what it found.
 #   processes  three hosts, one popup each: the others read the lister's
 #              listings instead of listing for themselves
+#   watched    three hosts whose readers leave the re-stack to the lister:
+#              each popup moved out of its slot, a reader's too, is back
+#              within about a second
 #   killed     the process that lists is killed: another takes over within
 #              about a second, and the column closes the gap
 #   hostile    another program made a section under the same name first
@@ -30,6 +33,24 @@ processes)
     echo "ok - the other processes read $taken listings while the lister published $published"
     wait_column col-shared 60 3
     close_all a b c
+    ;;
+watched)
+    n=0
+    for h in w1 w2 w3; do
+        start "$h" "${column_host[@]}" --header "Watched $h" --time 0
+        wait_column "col-$h" 60 $((n += 1))
+    done
+    run shared "${probe[@]}" wait-shared 60 30
+    run nudge "${probe[@]}" nudge 10
+    readers=$(tr -d '\r' <"$WORK/nudge" | grep -c 'LISTER=0' || true)
+    [ "$readers" -ge 2 ] || { show nudge; fail "only $readers of the popups moved were readers'"; }
+    slowest=$(tr -d '\r' <"$WORK/nudge" | grep -o 'MS=[0-9]*' | cut -d= -f2 | sort -n | tail -n 1)
+    # A period or two, and room for a timer that a loaded machine delivers late.
+    [ "$slowest" -le 2000 ] || { show nudge; fail "a popup came back to its slot only after $slowest ms"; }
+    echo "ok - every popup moved out of its slot, $readers of them readers', was back within $slowest ms"
+    run shared-after "${probe[@]}" wait-shared 30 20
+    echo "ok - the readers still read the lister's listings"
+    close_all w1 w2 w3
     ;;
 killed)
     n=0
