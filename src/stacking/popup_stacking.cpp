@@ -222,23 +222,27 @@ void PopupStacking::ReOrderWindowPosition(bool fromTimer) {
     // finds; a closing popup's re-stack walks, as does any look that cannot.
     const uint64_t walkedAt = desktop_.MonotonicMs();
     uint64_t listedAt = walkedAt;
-    PeriodListing made = PeriodListing::Own;
+    bool watched = false;
     if (!fromTimer) {
         ListAll();
         lists_.RememberWalk(walkedAt);
     } else if (!TakeProcessListing(walkedAt, listedAt)) {
-        made = ListForPeriod(walkedAt);
-        PublishListing(walkedAt);
+        watched = ListForPeriod(walkedAt);
+        if (!watched) PublishListing(walkedAt);
     }
     if (!fromTimer && lists_.Shared()) BestEffort([&] { lists_.Shared()->Withdraw(); });
-    // Only a periodic listing is shared. A closing popup's listing still holds
-    // the popup that is about to go, and would make a sibling count it.
-    lists_.NoteListing(listedAt, fromTimer);
+    // Only a periodic listing of the process's own is shared. A closing
+    // popup's listing still holds the popup that is about to go, and would
+    // make a sibling count it.
+    lists_.NoteListing(listedAt, fromTimer && !watched);
     if (lists_.LastListedIndex() == -1) return;  // nothing carries the tag
     // The publisher re-stacks these very windows this period, into the slots
     // this re-stack would compute; no more of them than the column holds,
     // so none of them is crowded out either.
-    if (made == PeriodListing::Watched) return;
+    if (watched) {
+        lists_.BuildRoster();
+        return;
+    }
 
     lists_.BuildRoster();
     BestEffort([&] { RefreshWorkArea(); });
@@ -263,68 +267,60 @@ bool PopupStacking::TakeProcessListing(uint64_t now, uint64_t& listedAt) {
 // The periodic listing of a process: the one another process of the desktop
 // published moments ago, or else a cheap look where it can vouch for what it
 // finds, or else a walk. What the process lists itself it offers the others.
-PopupStacking::PeriodListing PopupStacking::ListForPeriod(uint64_t now) {
-    const PeriodListing taken = TakeDesktopListing(now);
-    if (taken != PeriodListing::Own) return taken;
+bool PopupStacking::ListForPeriod(uint64_t now) {
+    if (TakeDesktopListing(now)) return true;
     if (!LookAtDesktop(lists_, desktop_, now)) {
         ListAll();
         lists_.RememberWalk(now);
     }
     PublishDesktopListing(now);
-    return PeriodListing::Own;
+    return false;
 }
 
-// Of another process's listing only the handles are taken, and only as the
-// windows to read: each is read as a walk reads it. The listing stands when
-// every one of them still carries the tag and this popup is among them (a
-// listing made before this popup took the tag, or one made by another
-// program, is no listing of this column); otherwise the process lists for
-// itself, its lists holding what it found carrying the tag, if anything.
+// Another process's listing stands for this period's when that process
+// re-stacks the column itself: when it stands in the column with a window of
+// its own and its listing holds this popup and no more windows than the column
+// holds, every one of them carrying the tag. Then this process moves nothing:
+// the publisher's re-stack puts every listed window, this popup included, into
+// the slot that this process's would compute, and none of them is crowded out.
+// Read through once, the same publisher's listing of the same windows stands
+// without being read again for kVerifiedMs, then it is read again.
 //
-// Read through, a listing of no more windows than the column holds, one of
-// them its publisher's own, is watched from then on: while the same
-// publisher goes on publishing the same windows, its listing of each period
-// is taken without a read and the publisher's re-stack stands for this
-// process's, until kVerifiedMs have passed and the windows are read again.
-// Only a process that stands in the column with a window of its own, and so
-// re-stacks it, can be watched: another program's section costs reads,
-// never the re-stack. Whatever the section says, this thread's lists hold
-// nothing but what it read itself.
-PopupStacking::PeriodListing PopupStacking::TakeDesktopListing(uint64_t now) {
+// Nothing in the section is trusted but as a list of windows to read, each
+// read as a walk reads it, and no listing can show that it left no window
+// out. So this process never re-stacks on a listing it did not make, nor
+// shares one with its other threads, and once it has relied on one it walks
+// when it next lists for itself: a listing that does not stand costs a look
+// or a walk, never a wrong move.
+bool PopupStacking::TakeDesktopListing(uint64_t now) {
     ProcessListing* shared = lists_.Shared();
-    if (!shared) return PeriodListing::Own;
+    if (!shared) return false;
     std::vector<WindowHandle> handles;
     uint32_t publisher = 0;
     bool taken = false;
     BestEffort([&] { taken = shared->TakeFromDesktop(desktop_, now, handles, publisher); });
-    if (!taken) return PeriodListing::Own;
-    if (std::find(handles.begin(), handles.end(), window_.Handle()) == handles.end()) return PeriodListing::Own;
-    const bool fits = handles.size() <= static_cast<size_t>(kColumnPopups);
-    if (fits && ListsHold(handles) && shared->Verified(publisher, handles, now, DesktopListing::kVerifiedMs)) {
-        lists_.CoverSeen(now);
-        BestEffort([&] { shared->NoteTakenFromDesktop(desktop_); });
-        return PeriodListing::Watched;
+    if (!taken || handles.size() > static_cast<size_t>(kColumnPopups)) return false;
+    if (std::find(handles.begin(), handles.end(), window_.Handle()) == handles.end()) return false;
+    if (!ListsHold(handles) || !shared->Verified(publisher, handles, now, DesktopListing::kVerifiedMs)) {
+        ColumnLists read;
+        read.BeginListing();
+        for (const WindowHandle h : handles) CollectTaggedWindow(read, desktop_, h);
+        read.EndListing();
+        if (read.LastListedIndex() + 1 != static_cast<int64_t>(handles.size())) return false;
+        bool publisherListed = false;
+        BestEffort([&] {
+            publisherListed = std::any_of(handles.begin(), handles.end(),
+                                          [&](WindowHandle h) { return desktop_.WindowProcessId(h) == publisher; });
+        });
+        if (!publisherListed) return false;
+        lists_.BeginListing();
+        for (const WindowInfo& record : read.Listed()) lists_.Add(record);
+        lists_.EndListing();
+        BestEffort([&] { shared->NoteVerified(publisher, handles, now); });
     }
-    ColumnLists read;
-    read.BeginListing();
-    for (const WindowHandle h : handles) CollectTaggedWindow(read, desktop_, h);
-    read.EndListing();
-    const bool whole = read.LastListedIndex() + 1 == static_cast<int64_t>(handles.size());
-    // A listing with windows that have gone or lost the tag since, such as
-    // that of a lister whose popup has just closed, still tells which
-    // windows carried it: the thread's own look reads those again.
-    lists_.BeginListing();
-    for (const WindowInfo& record : read.Listed()) lists_.Add(record);
-    lists_.EndListing();
-    if (!whole) return PeriodListing::Own;
-    lists_.CoverSeen(now);
-    BestEffort([&] {
-        if (fits && std::any_of(handles.begin(), handles.end(),
-                                [&](WindowHandle h) { return desktop_.WindowProcessId(h) == publisher; }))
-            shared->NoteVerified(publisher, handles, now);
-    });
+    lists_.RequireWalk();
     BestEffort([&] { shared->NoteTakenFromDesktop(desktop_); });
-    return PeriodListing::Read;
+    return true;
 }
 
 // Whether the thread's latest listing holds exactly these windows, in this

@@ -435,7 +435,7 @@ TEST(DesktopColumn, AReaderWatchesAListingItHasReadThroughAndTheListerKeepsTheCo
         // Each read-through reads the three popups' titles: once a second,
         // not once a period.
         EXPECT_LE(asked[k].titles, 3u * 3 * 2) << "reader " << k;
-        EXPECT_LE(asked[k].rects, 3u * 2 * 2) << "reader " << k << " re-stacks only when it reads through";
+        EXPECT_EQ(asked[k].rects, 0u) << "reader " << k << " leaves the re-stack to the lister";
     }
     EXPECT_GE(SectionOf(world).taken - taken, 38u) << "the readers still take the listing every period";
 
@@ -487,10 +487,38 @@ TEST(DesktopColumn, AListingWhosePublisherHasNoWindowInItIsNeverWatched) {
     EXPECT_TRUE(world.Errors().empty());
 }
 
-TEST(DesktopColumn, AReaderThatListsAgainReadsOnlyWhatFellDueAfterItsLastReading) {
-    // Among 300 windows of another process: after half a minute of reading
-    // the lister's listing, the reader's own looks go on from where the
-    // listing left its schedule, not with every title at once.
+TEST(DesktopColumn, AListingThatLeavesPopupsOutMovesNothing) {
+    // Another program publishes the column less its middle popup, under a
+    // name of its own or posing as the oldest popup's process: a process that
+    // re-stacked on that listing would move its popup down into the gap.
+    for (const bool posing : {false, true}) {
+        SCOPED_TRACE(posing ? "posing as a popup's process" : "under its own name");
+        sim::World world;
+        const std::vector<sim::Thread*> hosts = ShowOneEach(world, 3);
+        ASSERT_TRUE(IsSettledColumn(world));
+        const WindowHandle oldest = hosts[0]->Popups().at(0)->HandleValue();
+        const WindowHandle newest = hosts[2]->Popups().at(0)->HandleValue();
+        const std::vector<WindowHandle> forged =
+            posing ? std::vector<WindowHandle>{oldest, newest} : std::vector<WindowHandle>{newest};
+        Desk hostile{world.ListingSection(), true};
+        DesktopListing forger = hostile.Process(posing ? static_cast<uint32_t>(hosts[0]->process().Id()) : 999);
+        const uint64_t moves = Moves(hosts);
+        for (int step = 0; step < 40; ++step) {
+            hostile.SetWord(16, 0);
+            hostile.SetWord(20, 0);
+            ASSERT_TRUE(forger.Publish(world.Now(), forged));
+            world.Advance(50);
+            ASSERT_TRUE(IsSettledColumn(world)) << "step " << step;
+        }
+        EXPECT_EQ(Moves(hosts), moves) << "a settled column: any move would be a wrong one";
+        EXPECT_TRUE(world.Errors().empty());
+    }
+}
+
+TEST(DesktopColumn, AReaderThatListsAgainWalksOnceThenLooks) {
+    // Among 300 windows of another process: after half a minute of taking the
+    // lister's listing, which may have left windows out for all the reader
+    // can tell, the reader lists for itself by one walk, then by looks.
     sim::World world;
     sim::Thread& other = world.AddThread();
     for (int k = 0; k < 300; ++k) world.AddWindow(other, u"Window", "Plain", {10, 10, 200, 90});
@@ -499,10 +527,12 @@ TEST(DesktopColumn, AReaderThatListsAgainReadsOnlyWhatFellDueAfterItsLastReading
     ASSERT_TRUE(IsSettledColumn(world));
     sim::Thread& lister = ListerOf(world, hosts);
     sim::Thread& reader = *hosts[&lister == hosts[0] ? 1 : 0];
+    const sim::CallCounts before = reader.Counters();
     world.PostClose(lister.Popups().at(0)->HandleValue());
     const std::vector<Asked> asked = AskedOver(world, {&reader}, 1000);
-    EXPECT_LT(asked[0].titles, 2u * 300 / 2) << "no period reads every title";
-    EXPECT_GT(asked[0].titles, 0u) << "it lists for itself";
+    EXPECT_EQ(reader.Counters().walks - before.walks, 1u);
+    EXPECT_GE(reader.Counters().handleLists - before.handleLists, 8u) << "a look every period after the walk";
+    EXPECT_LT(asked[0].titles, 2u * 300 + 2u * 300 / 2) << "one walk's reads and a slice a look";
     EXPECT_EQ(SectionOf(world).publisher, static_cast<uint32_t>(reader.process().Id()));
     EXPECT_TRUE(IsSettledColumn(world));
     EXPECT_TRUE(world.Errors().empty());
