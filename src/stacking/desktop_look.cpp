@@ -76,7 +76,12 @@ bool ReadsAnyway(uint64_t firstSeenMs, uint64_t lastSeenMs, uint64_t nowMs) {
 // after the last look and the schedule is the same, so a steady desktop
 // costs a comparison per window and the arithmetic only at its reads.
 bool DueForRead(LookedWindow& w, uint64_t lastSeenMs, uint64_t nowMs) {
-    if (ReadsAnyway(w.firstSeenMs, lastSeenMs, nowMs)) return true;
+    if (ReadsAnyway(w.firstSeenMs, lastSeenMs, nowMs)) {
+        // Worked out afresh at the next look: a clock that went back leaves
+        // a moment worked out from a later look than the next one's last.
+        w.dueMs = 0;
+        return true;
+    }
     const uint64_t period = SchedulePeriod(w.firstSeenMs, lastSeenMs);
     if (w.periodMs != period || w.dueMs <= lastSeenMs) {
         w.dueMs = NextScheduledMs(lastSeenMs, period, Spread(w.handle) % period);
