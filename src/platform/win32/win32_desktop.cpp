@@ -124,11 +124,13 @@ struct OwnWindows {
     DWORD thread = 0;
     bool known = false;
     std::vector<HWND> listed, own;  // sorted
+    std::vector<WindowHandle> latest;  // the list as it came
 
     void Forget() {
         known = false;
         listed.clear();
         own.clear();
+        latest.clear();
     }
     // Whether every handle of the new list was in the last one: then the
     // thread has made no window since, and the owners are known already.
@@ -154,7 +156,9 @@ void NoteOwnWindows(const std::vector<WindowHandle>& handles) {
         // this thread among them. The list shrinks to the new one; a window
         // of the thread that has gone stays in own, where no listed handle
         // finds it.
+        if (entry.known && handles == entry.latest) return;
         if (entry.KnowsAll(handles)) {
+            entry.latest = handles;
             if (handles.size() == entry.listed.size()) return;
             entry.listed.clear();
             for (WindowHandle h : handles) entry.listed.push_back(ToHwnd(h));
@@ -162,6 +166,7 @@ void NoteOwnWindows(const std::vector<WindowHandle>& handles) {
             return;
         }
         entry.Forget();
+        entry.latest = handles;
         for (WindowHandle h : handles) entry.listed.push_back(ToHwnd(h));
         const BOOL listed = ::EnumThreadWindows(
             ::GetCurrentThreadId(),
