@@ -135,11 +135,21 @@ public:
     std::vector<LookedWindow>& Looked() { return looked_; }
     // Whether handles are the latest look's, in its order.
     bool LooksLikeLatest(const std::vector<WindowHandle>& handles) const;
-    // After such a look at nowMs: what was seen stays as it is.
+    // After such a look at nowMs: what was seen stays as it is. (Each kept
+    // next read stands as long as it lies after SeenAtMs(): CoverSeen below
+    // leaves the ones it passes to be worked out afresh.)
     void RememberSameLook(uint64_t nowMs) { seenAtMs_ = nowMs; }
     // A buffer for the next look's handles, kept from look to look so that a
     // steady desktop's lists need no new memory.
     std::vector<WindowHandle>& LookBuffer() { return lookBuffer_; }
+    // Another process's listing at nowMs stood for the thread's own look: the
+    // thread's looks go on from there as if it had met the windows it knows,
+    // so that its next own look reads what falls due after nowMs, not every
+    // read that fell due meanwhile (that process's looks stood for them).
+    // Nothing changes while the thread has not met every window.
+    void CoverSeen(uint64_t nowMs) {
+        if (hasSeenWindows_ && nowMs > seenAtMs_) seenAtMs_ = nowMs;
+    }
 
     // --- When the thread listed, and what it shares -----------------------------
     void NoteListing(uint64_t listedAtMs, bool periodic) {
