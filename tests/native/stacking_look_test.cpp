@@ -397,7 +397,8 @@ TEST(Look, EveryHandleIsReadWithinItsBound) {
 // A look over the same list as the one before keeps each window's next read
 // from look to look instead of working it out again: it must still read
 // exactly the titles that ScheduledRead names (and the column's), at looks of
-// any spacing, after a clock that went back, and while windows come and go.
+// any spacing, after a clock that went back, after another process's listing
+// stood for some looks, and while windows come and go.
 // Counted at every look against the rule, worked out beforehand.
 TEST(Look, ReadsTheTitlesTheScheduleNamesAtLooksOfAnySpacing) {
     sim::World world;
@@ -424,6 +425,11 @@ TEST(Look, ReadsTheTitlesTheScheduleNamesAtLooksOfAnySpacing) {
         else now += k < 250 ? (k % 10 == 7 ? 37 : 100) : gaps[k % std::size(gaps)];
         if (k % 97 == 50) world.DestroyWindow(windows[static_cast<size_t>(k) % 150]);
         if (k % 89 == 40) add(Wide("Later " + std::to_string(k)));
+        if (k % 53 == 20) {
+            // Another process's listing stood for this look.
+            lists.CoverSeen(now);
+            continue;
+        }
 
         std::vector<WindowHandle> listed;
         ASSERT_TRUE(desktop.ListTopLevelWindows(listed));
@@ -442,7 +448,7 @@ TEST(Look, ReadsTheTitlesTheScheduleNamesAtLooksOfAnySpacing) {
         EXPECT_EQ(looker.Counters().titleLengthReads - before, expected) << "look " << k << " at " << now << " ms";
         EXPECT_EQ(lists.LastListedIndex(), 0) << "the peer stays listed";
     }
-    EXPECT_EQ(looks, 600);
+    EXPECT_EQ(looks, 600 - 11) << "all but the covered periods looked";
     EXPECT_GT(scheduled, 1000u) << "the looks went through many scheduled reads";
 }
 
