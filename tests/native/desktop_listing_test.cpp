@@ -453,35 +453,53 @@ TEST(DesktopColumn, AReaderWatchesAListingItHasReadThroughAndTheListerKeepsTheCo
     EXPECT_TRUE(world.Errors().empty());
 }
 
+// Another program, posing as process id: at every step it takes the lease,
+// publishes handles and lets 50 ms pass, then check(step) runs.
+class Forger {
+public:
+    Forger(sim::World& world, uint32_t id)
+        : world_(world), desk_{world.ListingSection(), true}, listing_(desk_.Process(id)) {}
+    template <class Check>
+    void Publish(const std::vector<WindowHandle>& handles, int steps, Check check) {
+        for (int step = 0; step < steps; ++step) {
+            desk_.SetWord(16, 0);
+            desk_.SetWord(20, 0);
+            ASSERT_TRUE(listing_.Publish(world_.Now(), handles));
+            world_.Advance(50);
+            check(step);
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+    void Publish(const std::vector<WindowHandle>& handles, int steps) {
+        Publish(handles, steps, [](int) {});
+    }
+
+private:
+    sim::World& world_;
+    Desk desk_;
+    DesktopListing listing_;
+};
+
 TEST(DesktopColumn, AListingWhosePublisherHasNoWindowInItIsNeverWatched) {
     // Another program takes the lease and publishes the very popups, and
-    // nothing of its own: every process reads it through and re-stacks the
-    // column itself, so nobody's popup is left out of its slot.
+    // nothing of its own: every process lists for itself and re-stacks the
+    // column, so nobody's popup is left out of its slot.
     sim::World world;
     const std::vector<sim::Thread*> hosts = ShowOneEach(world, 2);
     std::vector<WindowHandle> popups;
     for (const Live& p : LivePopups(world)) popups.push_back(p.handle);
-    Desk hostile{world.ListingSection(), true};
-    DesktopListing forger = hostile.Process(999);
-    auto forge = [&](int steps) {
-        for (int step = 0; step < steps; ++step) {
-            hostile.SetWord(16, 0);
-            hostile.SetWord(20, 0);
-            ASSERT_TRUE(forger.Publish(world.Now(), popups));
-            world.Advance(50);
-        }
-    };
-    forge(30);
+    Forger forger(world, 999);
+    forger.Publish(popups, 30);
     const WindowHandle moved = popups.back();
     PixelRect rect = world.Window(moved)->rect;
     rect.top -= 50;
     rect.bottom -= 50;
     world.SetWindowRect(moved, rect);
-    forge(3);
+    forger.Publish(popups, 3);
     EXPECT_TRUE(IsSettledColumn(world)) << "the popups' own re-stacks put it back";
     uint64_t rects = 0;
     for (sim::Thread* h : hosts) rects -= h->Counters().normalRectReads;
-    forge(20);
+    forger.Publish(popups, 20);
     for (sim::Thread* h : hosts) rects += h->Counters().normalRectReads;
     EXPECT_GE(rects, 2u * 2 * 9) << "both processes re-stack every period";
     EXPECT_TRUE(world.Errors().empty());
@@ -500,16 +518,9 @@ TEST(DesktopColumn, AListingThatLeavesPopupsOutMovesNothing) {
         const WindowHandle newest = hosts[2]->Popups().at(0)->HandleValue();
         const std::vector<WindowHandle> forged =
             posing ? std::vector<WindowHandle>{oldest, newest} : std::vector<WindowHandle>{newest};
-        Desk hostile{world.ListingSection(), true};
-        DesktopListing forger = hostile.Process(posing ? static_cast<uint32_t>(hosts[0]->process().Id()) : 999);
+        Forger forger(world, posing ? static_cast<uint32_t>(hosts[0]->process().Id()) : 999);
         const uint64_t moves = Moves(hosts);
-        for (int step = 0; step < 40; ++step) {
-            hostile.SetWord(16, 0);
-            hostile.SetWord(20, 0);
-            ASSERT_TRUE(forger.Publish(world.Now(), forged));
-            world.Advance(50);
-            ASSERT_TRUE(IsSettledColumn(world)) << "step " << step;
-        }
+        forger.Publish(forged, 40, [&](int step) { ASSERT_TRUE(IsSettledColumn(world)) << "step " << step; });
         EXPECT_EQ(Moves(hosts), moves) << "a settled column: any move would be a wrong one";
         EXPECT_TRUE(world.Errors().empty());
     }

@@ -12,6 +12,17 @@
 #              each lists for itself, keeping the column as before
 source "$(dirname "$0")/column_lib.sh"
 
+# hosts HEADER NAME...: one host a name, each popup arriving at a column that
+# has settled.
+hosts() {
+    local header=$1 n=0 h
+    shift
+    for h in "$@"; do
+        start "$h" "${column_host[@]}" --header "$header $h" --time 0
+        wait_column "col-$h" 60 $((n += 1))
+    done
+}
+
 # figure NAME KEY: the number after KEY= in NAME's output.
 figure() {
     tr -d '\r' <"$WORK/$1" | grep -o "$2=[0-9]*" | tail -n 1 | cut -d= -f2
@@ -19,11 +30,7 @@ figure() {
 
 case $1 in
 processes)
-    n=0
-    for h in a b c; do
-        start "$h" "${column_host[@]}" --header "Shared $h" --time 0
-        wait_column "col-$h" 60 $((n += 1))
-    done
+    hosts Shared a b c
     run shared "${probe[@]}" wait-shared 60 30
     published=$(figure shared PUBLISHED)
     taken=$(figure shared TAKEN)
@@ -35,11 +42,7 @@ processes)
     close_all a b c
     ;;
 watched)
-    n=0
-    for h in w1 w2 w3; do
-        start "$h" "${column_host[@]}" --header "Watched $h" --time 0
-        wait_column "col-$h" 60 $((n += 1))
-    done
+    hosts Watched w1 w2 w3
     run shared "${probe[@]}" wait-shared 60 30
     run nudge "${probe[@]}" nudge 10
     readers=$(tr -d '\r' <"$WORK/nudge" | grep -c 'LISTER=0' || true)
@@ -53,11 +56,7 @@ watched)
     close_all w1 w2 w3
     ;;
 killed)
-    n=0
-    for h in k1 k2 k3; do
-        start "$h" "${column_host[@]}" --header "Lister $h" --time 0
-        wait_column "col-$h" 60 $((n += 1))
-    done
+    hosts Lister k1 k2 k3
     run kill "${probe[@]}" kill-lister 30
     took=$(figure kill TOOK)
     # A second, and room for a timer that a loaded machine delivers late.
