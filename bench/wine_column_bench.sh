@@ -186,6 +186,7 @@ clutter() {
         pids+=($!)
         wait_for "$work/clutter" "^READY $others$" 300
     fi
+    sleep 2  # the server done with the windows that came or went
     idle=$(server_span "$seconds")
 }
 
