@@ -500,12 +500,12 @@ if wanted latency; then
 fi
 
 # The scale: one popup among other numbers of windows, with the floor's
-# listing among them.
+# listing among those the goal compares.
 if wanted scale; then
     for count in 0 100 1000 3000; do
         clutter "$count"
         row thread 1
-        wanted floor && floor enum
+        if wanted floor && { [ "$count" = 100 ] || [ "$count" = 3000 ]; }; then floor enum; fi
     done
 fi
 clutter 0
