@@ -11,7 +11,6 @@
 #     and 8 processes with one popup each (1 process is the scale row);
 # each printing, for ours and for the reference, the median of the runs of
 #   walks/s    walks of the desktop by all popups (each reads every window's title)
-#   looks/s    cheap looks (one list of handles, a few titles)
 #   moves/s    moves of popups, by any process, in the settled column
 #   host       CPU seconds per second of the host processes together
 #   server     CPU seconds per second of the wineserver above its idle with
@@ -344,7 +343,7 @@ row() {
         function rate(count, ms) { return ms > 0 ? count * 1000 / ms : -1 }
         # Fields: WALKS LISTINGS MOVES HOST-NS SPAN-NS SERVER-NS COUNT-MS
         FNR == NR {
-            ow = ow " " rate($1, $7); ol = ol " " rate($2 - $1, $7); om = om " " rate($3, $7)
+            ow = ow " " rate($1, $7); om = om " " rate($3, $7)
             oh = oh " " $4 / $5; os = os " " above($6 / $5); next
         }
         {
@@ -353,8 +352,8 @@ row() {
         }
         END {
             h = median(oh); s = median(os); H = median(rh); S = median(rs)
-            printf "%6d %-9s %2d | %7.1f %7.1f %7.1f %7.4f %6.4f %7.4f %6.4f | %7.1f %7.1f %7.4f %6.4f %7.4f %6.4f | %7.1f %7.1f\n",
-                others, mode, n, median(ow), median(ol), median(om), h, spread(oh), s, spread(os),
+            printf "%6d %-9s %2d | %7.1f %7.1f %7.4f %6.4f %7.4f %6.4f | %7.1f %7.1f %7.4f %6.4f %7.4f %6.4f | %7.1f %7.1f\n",
+                others, mode, n, median(ow), median(om), h, spread(oh), s, spread(os),
                 median(rw), median(rm), H, spread(rh), S, spread(rs), (h > 0 ? H / h : 0), (s > 0 ? S / s : 0)
             # For the goals: walking threads, and the figures per thread.
             threads = mode == "thread" ? 1 : n
@@ -391,8 +390,8 @@ floor() {
         END {
             for (i = 1; i <= n; i++) {
                 m = modes[i]
-                printf "%6d %-9s    | %-23s %7.4f %6.4f %7.4f %6.4f |\n", others, "floor",
-                    m == "enum" ? "+ EnumDesktopWindows" : "a 100 ms timer alone",
+                printf "%6d %-9s    | %-15s %7.4f %6.4f %7.4f %6.4f |\n", others, "floor",
+                    m == "enum" ? "+ one listing" : "timer alone",
                     median(h[m]), spread(h[m]), median(s[m]), spread(s[m])
                 printf "floor %d %s %.4f %.4f\n", others, m, median(h[m]), median(s[m]) >> results
             }
@@ -410,15 +409,16 @@ median_ms() {
 results=$work/results
 : >"$results"
 table_header() {
-    printf "%6s %-9s %2s | %7s %7s %7s %7s %6s %7s %6s | %7s %7s %7s %6s %7s %6s | %7s %7s\n" others mode n \
-        walks/s looks/s moves/s host "+-" server "+-" walks/s moves/s host "+-" server "+-" "host x" "server x"
-    printf "%-19s | %-53s | %-46s | %s\n" "" "ours" "reference (the plain rule)" "reference / ours"
+    printf "%6s %-9s %2s | %7s %7s %7s %6s %7s %6s | %7s %7s %7s %6s %7s %6s | %7s %7s\n" others mode n \
+        walks/s moves/s host "+-" server "+-" walks/s moves/s host "+-" server "+-" "host x" "server x"
+    printf "%-19s | %-45s | %-46s | %s\n" "" "ours" "reference (the plain rule)" "reference / ours"
 }
 
 echo "Settled column under Wine: the medians of $runs runs of $seconds s a row, ours and the reference in turns" \
     "(ours from $warmup s after it settled);"
 echo "CPU-s/s from each thread's run time in /proc; server CPU above its idle with the same windows;" \
-    "+- half the spread of the runs"
+    "+- half the spread of the runs;"
+echo "floor: a plain thread's 100 ms timer alone, and with one listing (EnumDesktopWindows) each period"
 table_header
 clutter 300
 for r in "thread 1" "thread 2" "thread 4" "processes 2" "processes 4" "processes 8"; do
