@@ -510,8 +510,10 @@ if wanted scale; then
 fi
 clutter 0
 
-echo
-echo "Among 300 windows:"
+if wanted queued || wanted progress || wanted latency; then
+    echo
+    echo "Among 300 windows:"
+fi
 if wanted queued; then
     printf "  a queued notification (%s): host %.4f +- %.4f CPU-s/s, server %+.4f above the four popups standing\n" \
         "$queued_state" "$queued" "$queued_spread" "$queued_server"
