@@ -228,7 +228,9 @@ measure() {
     done
     cat "$@" </dev/null | tr -d '\r' | awk -v server="$(cpu_between "$work/cpu-s0" "$work/cpu-s1")" \
         -v cpu="$(cpu_between "$work/cpu-h0" "$work/cpu-h1")" -v span=$((t1 - t0)) -v counted=$counted '
-        /^MEASURE / {
+        # The span for the counts: that of the hosts that count (a waiting
+        # notification counts nothing, over a longer span).
+        /^MEASURE / && /WALKS=/ {
             for (i = 2; i <= NF; i++) { split($i, kv, "="); sum[kv[1]] += kv[2] }
             hosts++
         }
