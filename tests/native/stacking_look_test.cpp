@@ -415,6 +415,7 @@ TEST(Look, ReadsTheTitlesTheScheduleNamesAtLooksOfAnySpacing) {
     Desktop& desktop = looker.Desktop();
     uint64_t now = 1000;
     EXPECT_EQ(CountColumnPopups(lists, desktop, now), 1) << "the first listing walks";
+    uint64_t classReads = looker.Counters().classReads;
     const uint64_t gaps[] = {100, 100, 37, 250, 100, 1500, 100, 100, 9999, 100, 20000, 100, 900, 100};
     int looks = 0;
     uint64_t scheduled = 0;
@@ -430,7 +431,9 @@ TEST(Look, ReadsTheTitlesTheScheduleNamesAtLooksOfAnySpacing) {
             // walks, and the looks after it go on by the rule.
             lists.RequireWalk();
             EXPECT_FALSE(LookAtDesktop(lists, desktop, now)) << "no look right after another's listing";
+            const uint64_t walkFrom = looker.Counters().classReads;
             EXPECT_EQ(CountColumnPopups(lists, desktop, now), 1) << "the walk";
+            classReads += looker.Counters().classReads - walkFrom;  // a walk reads the class afresh
             continue;
         }
 
@@ -450,7 +453,9 @@ TEST(Look, ReadsTheTitlesTheScheduleNamesAtLooksOfAnySpacing) {
         ++looks;
         EXPECT_EQ(looker.Counters().titleLengthReads - before, expected) << "look " << k << " at " << now << " ms";
         EXPECT_EQ(lists.LastListedIndex(), 0) << "the peer stays listed";
+        EXPECT_EQ(lists.Listed()[0].ClassName, u"Plain") << "with the class name its first listing read";
     }
+    EXPECT_EQ(looker.Counters().classReads, classReads) << "a look reads a window's class once while it stays listed";
     EXPECT_EQ(looks, 600 - 11) << "all but the periods of another's listing looked";
     EXPECT_GT(scheduled, 1000u) << "the looks went through many scheduled reads";
 }
