@@ -211,6 +211,12 @@ public:
     // The calling process's identifier: never 0, and no other living process
     // has it.
     virtual uint32_t ProcessId() { return 0; }
+    // The identifier of the process that owns window h; 0 when h names no
+    // window or it cannot be told.
+    virtual uint32_t WindowProcessId(WindowHandle h) {
+        (void)h;
+        return 0;
+    }
 };
 
 // The popup window's controls, in the panel's drawing order (later on top).

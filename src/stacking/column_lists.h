@@ -117,6 +117,14 @@ public:
     const SeenWindow* FirstSeen(WindowHandle h) const;
     // The handles that a look met at nowMs: they replace what was seen.
     void RememberLook(const std::vector<WindowHandle>& handles, uint64_t nowMs);
+    // Another process's listing at nowMs stood for the thread's own look: the
+    // thread's looks go on from there as if it had met the windows it knows,
+    // so that its next own look reads what falls due after nowMs, not every
+    // read that fell due meanwhile (that process's looks stood for them).
+    // Nothing changes while the thread has not met every window.
+    void CoverSeen(uint64_t nowMs) {
+        if (hasSeenWindows_ && nowMs > seenAtMs_) seenAtMs_ = nowMs;
+    }
 
     // --- When the thread listed, and what it shares -----------------------------
     void NoteListing(uint64_t listedAtMs, bool periodic) {

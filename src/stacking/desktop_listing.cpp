@@ -69,7 +69,7 @@ bool DesktopListing::Usable() {
            s.Load32(kCapacityAt) == kCapacity;
 }
 
-bool DesktopListing::Take(uint64_t nowMs, std::vector<WindowHandle>& handles) {
+bool DesktopListing::Take(uint64_t nowMs, std::vector<WindowHandle>& handles, uint32_t* publisher) {
     handles.clear();
     if (!Usable()) return false;
     SharedSection& s = *section_;
@@ -95,6 +95,7 @@ bool DesktopListing::Take(uint64_t nowMs, std::vector<WindowHandle>& handles) {
             if (raw[j] == raw[i]) return false;  // a walk meets each window once
     }
     handles.assign(raw, raw + head.count);
+    if (publisher) *publisher = head.publisher;
     return true;
 }
 

@@ -69,6 +69,11 @@ public:
     // one 100 ms period, so that a reader whose timer ticks just before the
     // lister's still finds the listing of the period before.
     static constexpr uint64_t kFreshMs = 150;
+    // How long a reader that read a listing's windows through, and found
+    // them the column its publisher stands in, takes the same listing again
+    // without reading them: while that publisher lists the same windows, it
+    // re-stacks them every period itself.
+    static constexpr uint64_t kVerifiedMs = 1000;
     // Published as the count when there are more handles than fit: readers
     // list for themselves.
     static constexpr uint32_t kTooMany = 0xFFFFFFFF;
@@ -81,10 +86,10 @@ public:
     DesktopListing& operator=(const DesktopListing&) = delete;
 
     // The handles of a listing that another process published less than
-    // kFreshMs before nowMs and that passes every check. False, handles
-    // empty, otherwise, and always while this process holds the lease: the
-    // lister lists.
-    bool Take(uint64_t nowMs, std::vector<WindowHandle>& handles);
+    // kFreshMs before nowMs and that passes every check, and the process it
+    // names as its publisher. False, handles empty, otherwise, and always
+    // while this process holds the lease: the lister lists.
+    bool Take(uint64_t nowMs, std::vector<WindowHandle>& handles, uint32_t* publisher = nullptr);
     // Counts a listing taken that served instead of one of this process's
     // own, for whoever watches the section.
     void NoteTaken();

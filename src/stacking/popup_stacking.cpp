@@ -222,11 +222,12 @@ void PopupStacking::ReOrderWindowPosition(bool fromTimer) {
     // finds; a closing popup's re-stack walks, as does any look that cannot.
     const uint64_t walkedAt = desktop_.MonotonicMs();
     uint64_t listedAt = walkedAt;
+    PeriodListing made = PeriodListing::Own;
     if (!fromTimer) {
         ListAll();
         lists_.RememberWalk(walkedAt);
     } else if (!TakeProcessListing(walkedAt, listedAt)) {
-        ListForPeriod(walkedAt);
+        made = ListForPeriod(walkedAt);
         PublishListing(walkedAt);
     }
     if (!fromTimer && lists_.Shared()) BestEffort([&] { lists_.Shared()->Withdraw(); });
@@ -234,6 +235,10 @@ void PopupStacking::ReOrderWindowPosition(bool fromTimer) {
     // the popup that is about to go, and would make a sibling count it.
     lists_.NoteListing(listedAt, fromTimer);
     if (lists_.LastListedIndex() == -1) return;  // nothing carries the tag
+    // The publisher re-stacks these very windows this period, into the slots
+    // this re-stack would compute; no more of them than the column holds,
+    // so none of them is crowded out either.
+    if (made == PeriodListing::Watched) return;
 
     lists_.BuildRoster();
     BestEffort([&] { RefreshWorkArea(); });
@@ -258,38 +263,78 @@ bool PopupStacking::TakeProcessListing(uint64_t now, uint64_t& listedAt) {
 // The periodic listing of a process: the one another process of the desktop
 // published moments ago, or else a cheap look where it can vouch for what it
 // finds, or else a walk. What the process lists itself it offers the others.
-void PopupStacking::ListForPeriod(uint64_t now) {
-    if (TakeDesktopListing(now)) return;
+PopupStacking::PeriodListing PopupStacking::ListForPeriod(uint64_t now) {
+    const PeriodListing taken = TakeDesktopListing(now);
+    if (taken != PeriodListing::Own) return taken;
     if (!LookAtDesktop(lists_, desktop_, now)) {
         ListAll();
         lists_.RememberWalk(now);
     }
     PublishDesktopListing(now);
+    return PeriodListing::Own;
 }
 
 // Of another process's listing only the handles are taken, and only as the
 // windows to read: each is read as a walk reads it. The listing stands when
 // every one of them still carries the tag and this popup is among them (a
 // listing made before this popup took the tag, or one made by another
-// program, is no listing of this column); otherwise the lists stay as they
-// were and the process lists for itself.
-bool PopupStacking::TakeDesktopListing(uint64_t now) {
+// program, is no listing of this column); otherwise the process lists for
+// itself, its lists holding what it found carrying the tag, if anything.
+//
+// Read through, a listing of no more windows than the column holds, one of
+// them its publisher's own, is watched from then on: while the same
+// publisher goes on publishing the same windows, its listing of each period
+// is taken without a read and the publisher's re-stack stands for this
+// process's, until kVerifiedMs have passed and the windows are read again.
+// Only a process that stands in the column with a window of its own, and so
+// re-stacks it, can be watched: another program's section costs reads,
+// never the re-stack. Whatever the section says, this thread's lists hold
+// nothing but what it read itself.
+PopupStacking::PeriodListing PopupStacking::TakeDesktopListing(uint64_t now) {
     ProcessListing* shared = lists_.Shared();
-    if (!shared) return false;
+    if (!shared) return PeriodListing::Own;
     std::vector<WindowHandle> handles;
+    uint32_t publisher = 0;
     bool taken = false;
-    BestEffort([&] { taken = shared->TakeFromDesktop(desktop_, now, handles); });
-    if (!taken) return false;
-    if (std::find(handles.begin(), handles.end(), window_.Handle()) == handles.end()) return false;
+    BestEffort([&] { taken = shared->TakeFromDesktop(desktop_, now, handles, publisher); });
+    if (!taken) return PeriodListing::Own;
+    if (std::find(handles.begin(), handles.end(), window_.Handle()) == handles.end()) return PeriodListing::Own;
+    const bool fits = handles.size() <= static_cast<size_t>(kColumnPopups);
+    if (fits && ListsHold(handles) && shared->Verified(publisher, handles, now, DesktopListing::kVerifiedMs)) {
+        lists_.CoverSeen(now);
+        BestEffort([&] { shared->NoteTakenFromDesktop(desktop_); });
+        return PeriodListing::Watched;
+    }
     ColumnLists read;
     read.BeginListing();
     for (const WindowHandle h : handles) CollectTaggedWindow(read, desktop_, h);
     read.EndListing();
-    if (read.LastListedIndex() + 1 != static_cast<int64_t>(handles.size())) return false;
+    const bool whole = read.LastListedIndex() + 1 == static_cast<int64_t>(handles.size());
+    // A listing with windows that have gone or lost the tag since, such as
+    // that of a lister whose popup has just closed, still tells which
+    // windows carried it: the thread's own look reads those again.
     lists_.BeginListing();
     for (const WindowInfo& record : read.Listed()) lists_.Add(record);
     lists_.EndListing();
+    if (!whole) return PeriodListing::Own;
+    lists_.CoverSeen(now);
+    BestEffort([&] {
+        if (fits && std::any_of(handles.begin(), handles.end(),
+                                [&](WindowHandle h) { return desktop_.WindowProcessId(h) == publisher; }))
+            shared->NoteVerified(publisher, handles, now);
+    });
     BestEffort([&] { shared->NoteTakenFromDesktop(desktop_); });
+    return PeriodListing::Read;
+}
+
+// Whether the thread's latest listing holds exactly these windows, in this
+// order.
+bool PopupStacking::ListsHold(const std::vector<WindowHandle>& handles) const {
+    const std::vector<WindowInfo>& listed = lists_.Listed();
+    if (lists_.LastListedIndex() + 1 != static_cast<int64_t>(handles.size()) || listed.size() < handles.size())
+        return false;
+    for (size_t i = 0; i < handles.size(); ++i)
+        if (ParseHandleText(listed[i].HandleText) != handles[i]) return false;
     return true;
 }
 

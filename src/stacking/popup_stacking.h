@@ -97,8 +97,16 @@ private:
     bool SharesPeriodicListing();
     bool TakeProcessListing(uint64_t now, uint64_t& listedAt);
     void PublishListing(uint64_t listedAt);
-    void ListForPeriod(uint64_t now);
-    bool TakeDesktopListing(uint64_t now);
+    // What a periodic listing of the process came from.
+    enum class PeriodListing {
+        Own,      // a look or a walk of this thread
+        Read,     // another process's listing, its windows read through
+        Watched,  // another process's listing known from before: its
+                  // publisher re-stacks the column this period
+    };
+    PeriodListing ListForPeriod(uint64_t now);
+    PeriodListing TakeDesktopListing(uint64_t now);
+    bool ListsHold(const std::vector<WindowHandle>& handles) const;
     void PublishDesktopListing(uint64_t listedAt);
     void StackColumn();
     void CloseIfCrowdedOut();

@@ -44,15 +44,33 @@ public:
     void Withdraw() {
         const Held held(*lock_);
         held_ = false;
+        verified_ = {};
         if (desktop_) desktop_->Release();
     }
 
     // The desktop's listing (DesktopListing::Take and Publish), the section
     // opened through the first desktop that asks. Under the process's lock,
     // so that its threads never write the section at the same time.
-    bool TakeFromDesktop(Desktop& desktop, uint64_t nowMs, std::vector<WindowHandle>& handles) {
+    bool TakeFromDesktop(Desktop& desktop, uint64_t nowMs, std::vector<WindowHandle>& handles,
+                         uint32_t& publisher) {
         const Held held(*lock_);
-        return DesktopOf(desktop).Take(nowMs, handles);
+        return DesktopOf(desktop).Take(nowMs, handles, &publisher);
+    }
+    // A thread of the process read the windows of publisher's listing at
+    // nowMs and found every one of them tagged, one of them publisher's own.
+    void NoteVerified(uint32_t publisher, const std::vector<WindowHandle>& handles, uint64_t nowMs) {
+        const Held held(*lock_);
+        verified_.publisher = publisher;
+        verified_.handles = handles;
+        verified_.atMs = nowMs;
+    }
+    // Whether the listing of publisher that holds these handles, in this
+    // order, is the one a thread verified less than withinMs before nowMs.
+    bool Verified(uint32_t publisher, const std::vector<WindowHandle>& handles, uint64_t nowMs,
+                  uint64_t withinMs) const {
+        const Held held(*lock_);
+        return publisher != 0 && verified_.publisher == publisher && verified_.handles == handles &&
+               nowMs >= verified_.atMs && nowMs - verified_.atMs < withinMs;
     }
     void NoteTakenFromDesktop(Desktop& desktop) {
         const Held held(*lock_);
@@ -95,6 +113,11 @@ private:
     const std::unique_ptr<ListingLock> lock_;
     bool held_ = false;
     Listing latest_;
+    struct {
+        uint32_t publisher = 0;
+        std::vector<WindowHandle> handles;
+        uint64_t atMs = 0;
+    } verified_;
     std::unique_ptr<DesktopListing> desktop_;
 };
 

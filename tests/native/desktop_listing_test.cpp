@@ -389,6 +389,125 @@ INSTANTIATE_TEST_SUITE_P(KilledOrHung, ListerStops,
                          ::testing::Values(Stop{"killed", true}, Stop{"hung", false}),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// What a host asked of the window system about windows over the next ms:
+// title reads and rectangle reads.
+struct Asked {
+    uint64_t titles = 0, rects = 0;
+};
+
+std::vector<Asked> AskedOver(sim::World& world, const std::vector<sim::Thread*>& hosts, uint64_t ms) {
+    auto now = [&] {
+        std::vector<Asked> asked;
+        for (sim::Thread* h : hosts) {
+            const sim::CallCounts& c = h->Counters();
+            asked.push_back({c.titleLengthReads + c.titleReads, c.normalRectReads + c.windowRectReads});
+        }
+        return asked;
+    };
+    std::vector<Asked> asked = now();
+    world.Advance(ms);
+    const std::vector<Asked> after = now();
+    for (size_t k = 0; k < hosts.size(); ++k)
+        asked[k] = {after[k].titles - asked[k].titles, after[k].rects - asked[k].rects};
+    return asked;
+}
+
+sim::Thread& ListerOf(sim::World& world, const std::vector<sim::Thread*>& hosts) {
+    const uint32_t lister = SectionOf(world).leaseOwner;
+    for (sim::Thread* h : hosts)
+        if (h->process().Id() == static_cast<int>(lister)) return *h;
+    ADD_FAILURE() << "no host holds the lease";
+    return *hosts[0];
+}
+
+TEST(DesktopColumn, AReaderWatchesAListingItHasReadThroughAndTheListerKeepsTheColumn) {
+    sim::World world;
+    const std::vector<sim::Thread*> hosts = ShowOneEach(world, 3);
+    ASSERT_TRUE(IsSettledColumn(world));
+    sim::Thread& lister = ListerOf(world, hosts);
+    const uint64_t taken = SectionOf(world).taken;
+    const std::vector<Asked> asked = AskedOver(world, hosts, 2000);
+    for (size_t k = 0; k < hosts.size(); ++k) {
+        if (hosts[k] == &lister) {
+            EXPECT_GE(asked[k].rects, 20u * 3) << "the lister re-stacks the column every period";
+            continue;
+        }
+        // Each read-through reads the three popups' titles: once a second,
+        // not once a period.
+        EXPECT_LE(asked[k].titles, 3u * 3 * 2) << "reader " << k;
+        EXPECT_LE(asked[k].rects, 3u * 2 * 2) << "reader " << k << " re-stacks only when it reads through";
+    }
+    EXPECT_GE(SectionOf(world).taken - taken, 38u) << "the readers still take the listing every period";
+
+    // Whatever moves a popup out of its slot, the lister's next re-stack
+    // puts it back, a reader's popup as any other.
+    for (sim::Thread* h : hosts) {
+        const WindowHandle popup = h->Popups().at(0)->HandleValue();
+        PixelRect rect = world.Window(popup)->rect;
+        rect.top -= 37;
+        rect.bottom -= 37;
+        world.SetWindowRect(popup, rect);
+        world.Advance(150);
+        EXPECT_TRUE(IsSettledColumn(world)) << "within a period and a half";
+    }
+    EXPECT_TRUE(world.Errors().empty());
+}
+
+TEST(DesktopColumn, AListingWhosePublisherHasNoWindowInItIsNeverWatched) {
+    // Another program takes the lease and publishes the very popups, and
+    // nothing of its own: every process reads it through and re-stacks the
+    // column itself, so nobody's popup is left out of its slot.
+    sim::World world;
+    const std::vector<sim::Thread*> hosts = ShowOneEach(world, 2);
+    std::vector<WindowHandle> popups;
+    for (const Live& p : LivePopups(world)) popups.push_back(p.handle);
+    Desk hostile{world.ListingSection(), true};
+    DesktopListing forger = hostile.Process(999);
+    auto forge = [&](int steps) {
+        for (int step = 0; step < steps; ++step) {
+            hostile.SetWord(16, 0);
+            hostile.SetWord(20, 0);
+            ASSERT_TRUE(forger.Publish(world.Now(), popups));
+            world.Advance(50);
+        }
+    };
+    forge(30);
+    const WindowHandle moved = popups.back();
+    PixelRect rect = world.Window(moved)->rect;
+    rect.top -= 50;
+    rect.bottom -= 50;
+    world.SetWindowRect(moved, rect);
+    forge(3);
+    EXPECT_TRUE(IsSettledColumn(world)) << "the popups' own re-stacks put it back";
+    uint64_t rects = 0;
+    for (sim::Thread* h : hosts) rects -= h->Counters().normalRectReads;
+    forge(20);
+    for (sim::Thread* h : hosts) rects += h->Counters().normalRectReads;
+    EXPECT_GE(rects, 2u * 2 * 9) << "both processes re-stack every period";
+    EXPECT_TRUE(world.Errors().empty());
+}
+
+TEST(DesktopColumn, AReaderThatListsAgainReadsOnlyWhatFellDueAfterItsLastReading) {
+    // Among 300 windows of another process: after half a minute of reading
+    // the lister's listing, the reader's own looks go on from where the
+    // listing left its schedule, not with every title at once.
+    sim::World world;
+    sim::Thread& other = world.AddThread();
+    for (int k = 0; k < 300; ++k) world.AddWindow(other, u"Window", "Plain", {10, 10, 200, 90});
+    const std::vector<sim::Thread*> hosts = ShowOneEach(world, 2);
+    world.Advance(30000);
+    ASSERT_TRUE(IsSettledColumn(world));
+    sim::Thread& lister = ListerOf(world, hosts);
+    sim::Thread& reader = *hosts[&lister == hosts[0] ? 1 : 0];
+    world.PostClose(lister.Popups().at(0)->HandleValue());
+    const std::vector<Asked> asked = AskedOver(world, {&reader}, 1000);
+    EXPECT_LT(asked[0].titles, 2u * 300 / 2) << "no period reads every title";
+    EXPECT_GT(asked[0].titles, 0u) << "it lists for itself";
+    EXPECT_EQ(SectionOf(world).publisher, static_cast<uint32_t>(reader.process().Id()));
+    EXPECT_TRUE(IsSettledColumn(world));
+    EXPECT_TRUE(world.Errors().empty());
+}
+
 Bytes LaterVersion() {
     Desk desk;
     DesktopListing a = desk.Process(11);

@@ -319,6 +319,11 @@ std::unique_ptr<SharedSection> ThreadDesktop::OpenListingSection(size_t size) {
 
 uint32_t ThreadDesktop::ProcessId() { return static_cast<uint32_t>(thread_.process().Id()); }
 
+uint32_t ThreadDesktop::WindowProcessId(WindowHandle h) {
+    World::Record* r = world_.Find(h);
+    return r && r->owner ? static_cast<uint32_t>(r->owner->process().Id()) : 0;
+}
+
 }  // namespace nubelo::sim
 
 namespace nubelo::sim {

@@ -51,6 +51,7 @@ public:
     std::unique_ptr<DesktopLock> LockDesktopWide(const std::u16string& name, int timeoutMs) override;
     std::unique_ptr<SharedSection> OpenListingSection(size_t size) override;
     uint32_t ProcessId() override;
+    uint32_t WindowProcessId(WindowHandle h) override;
 
 private:
     // A message the call sends to a window of the calling thread: the host's

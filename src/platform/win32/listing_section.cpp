@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "core/ascii_text.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/win32_desktop.h"
 
@@ -111,5 +112,10 @@ std::unique_ptr<SharedSection> Win32Desktop::OpenListingSection(size_t size) {
 }
 
 uint32_t Win32Desktop::ProcessId() { return ::GetCurrentProcessId(); }
+
+uint32_t Win32Desktop::WindowProcessId(WindowHandle h) {
+    DWORD process = 0;
+    return ::GetWindowThreadProcessId(ToHwnd(h), &process) ? process : 0;
+}
 
 }  // namespace nubelo::win32

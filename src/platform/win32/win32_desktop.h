@@ -56,6 +56,7 @@ public:
     // listing_section.cpp
     std::unique_ptr<SharedSection> OpenListingSection(size_t size) override;
     uint32_t ProcessId() override;
+    uint32_t WindowProcessId(WindowHandle h) override;
 };
 
 }  // namespace nubelo::win32
