@@ -94,6 +94,7 @@ int32_t ColumnLists::LastRosterIndex() const { return Within(RosterCount_, strAr
 // --- What the thread last saw ---------------------------------------------------
 
 void ColumnLists::RememberWalk(uint64_t walkedAtMs) {
+    looked_.clear();
     hasSeenWindows_ = walkedAll_;
     if (!walkedAll_) return;
     seenWindows_ = Meet(seenWindows_, walkedHandles_, walkedAtMs);
@@ -105,6 +106,16 @@ const SeenWindow* ColumnLists::FirstSeen(WindowHandle h) const { return FindSeen
 void ColumnLists::RememberLook(const std::vector<WindowHandle>& handles, uint64_t nowMs) {
     seenWindows_ = Meet(seenWindows_, handles, nowMs);
     seenAtMs_ = nowMs;
+    looked_.clear();
+    looked_.reserve(handles.size());
+    for (WindowHandle h : handles) looked_.push_back({h, FindSeen(seenWindows_, h)->firstSeenMs, 0, 0});
+}
+
+bool ColumnLists::LooksLikeLatest(const std::vector<WindowHandle>& handles) const {
+    if (handles.empty() || handles.size() != looked_.size()) return false;
+    for (size_t i = 0; i < handles.size(); ++i)
+        if (looked_[i].handle != handles[i]) return false;
+    return true;
 }
 
 // --- Sharing --------------------------------------------------------------------
@@ -119,6 +130,7 @@ void ColumnLists::Adopt(ListingCopy listing) {
     strArray_.clear();
     EndListing();
     seenWindows_ = std::move(listing.seenWindows);
+    looked_.clear();
     hasSeenWindows_ = listing.hasSeenWindows;
     seenAtMs_ = listing.seenAtMs;
 }

@@ -53,6 +53,15 @@ struct SeenWindow {
     uint64_t firstSeenMs = 0;
 };
 
+// A window of the thread's latest look, in the order that look met them,
+// with when the schedule next reads its title (kept by desktop_look.cpp).
+struct LookedWindow {
+    WindowHandle handle = 0;
+    uint64_t firstSeenMs = 0;
+    uint64_t dueMs = 0;     // the read's moment; 0 until worked out
+    uint64_t periodMs = 0;  // of the schedule dueMs belongs to
+};
+
 // A thread's listing as other threads of its process may take it over.
 struct ListingCopy {
     uint64_t madeMs = 0;  // when the walk or look began
@@ -117,6 +126,22 @@ public:
     const SeenWindow* FirstSeen(WindowHandle h) const;
     // The handles that a look met at nowMs: they replace what was seen.
     void RememberLook(const std::vector<WindowHandle>& handles, uint64_t nowMs);
+    // The windows of the latest look in the order it met them, each with when
+    // it was first met, once that look is remembered: a look that meets the
+    // same list in the same order again (a steady desktop) finds each
+    // window's entry at its place, with no search. Empty after a walk, or a
+    // listing taken from another thread, which change what was seen.
+    const std::vector<LookedWindow>& Looked() const { return looked_; }
+    std::vector<LookedWindow>& Looked() { return looked_; }
+    // Whether handles are the latest look's, in its order.
+    bool LooksLikeLatest(const std::vector<WindowHandle>& handles) const;
+    // After such a look at nowMs: what was seen stays as it is. (Each kept
+    // next read stands as long as it lies after SeenAtMs(): CoverSeen below
+    // leaves the ones it passes to be worked out afresh.)
+    void RememberSameLook(uint64_t nowMs) { seenAtMs_ = nowMs; }
+    // A buffer for the next look's handles, kept from look to look so that a
+    // steady desktop's lists need no new memory.
+    std::vector<WindowHandle>& LookBuffer() { return lookBuffer_; }
     // Another process's listing at nowMs stood for the thread's own look: the
     // thread's looks go on from there as if it had met the windows it knows,
     // so that its next own look reads what falls due after nowMs, not every
@@ -163,6 +188,8 @@ private:
     std::vector<SeenWindow> seenWindows_;
     bool hasSeenWindows_ = false;
     uint64_t seenAtMs_ = 0;
+    std::vector<LookedWindow> looked_;
+    std::vector<WindowHandle> lookBuffer_;
 
     uint64_t latestListingMs_ = 0;
     bool hasPeriodicListing_ = false;

@@ -394,6 +394,64 @@ TEST(Look, EveryHandleIsReadWithinItsBound) {
     EXPECT_TRUE(ScheduledRead(0x10020, 0, 20000, 19000)) << "a clock that went back reads";
 }
 
+// A look over the same list as the one before keeps each window's next read
+// from look to look instead of working it out again: it must still read
+// exactly the titles that ScheduledRead names (and the column's), at looks of
+// any spacing, after a clock that went back, after another process's listing
+// stood for some looks, and while windows come and go.
+// Counted at every look against the rule, worked out beforehand.
+TEST(Look, ReadsTheTitlesTheScheduleNamesAtLooksOfAnySpacing) {
+    sim::World world;
+    sim::Thread& clutter = world.AddThread();
+    sim::Thread& looker = world.AddThread();
+    std::vector<WindowHandle> windows;
+    const auto add = [&](const std::u16string& title) {
+        windows.push_back(world.AddWindow(clutter, title, "Plain", {0, 0, 10, 10}, false));
+    };
+    for (int k = 0; k < 200; ++k) add(Wide("Window " + std::to_string(k)));
+    add(PeerTag(0));  // the column: read at every look
+
+    ColumnLists lists;
+    Desktop& desktop = looker.Desktop();
+    uint64_t now = 1000;
+    EXPECT_EQ(CountColumnPopups(lists, desktop, now), 1) << "the first listing walks";
+    const uint64_t gaps[] = {100, 100, 37, 250, 100, 1500, 100, 100, 9999, 100, 20000, 100, 900, 100};
+    int looks = 0;
+    uint64_t scheduled = 0;
+    for (int k = 0; k < 600; ++k) {
+        // First 25 s of looks about 100 ms apart, through which the windows
+        // grow recent and then old; then looks of every spacing.
+        if (k == 400) now -= 500;  // the clock went back
+        else now += k < 250 ? (k % 10 == 7 ? 37 : 100) : gaps[k % std::size(gaps)];
+        if (k % 97 == 50) world.DestroyWindow(windows[static_cast<size_t>(k) % 150]);
+        if (k % 89 == 40) add(Wide("Later " + std::to_string(k)));
+        if (k % 53 == 20) {
+            // Another process's listing stood for this look.
+            lists.CoverSeen(now);
+            continue;
+        }
+
+        std::vector<WindowHandle> listed;
+        ASSERT_TRUE(desktop.ListTopLevelWindows(listed));
+        uint64_t expected = 0;
+        for (WindowHandle h : listed) {
+            const SeenWindow* known = lists.FirstSeen(h);
+            const bool inColumn = std::any_of(lists.Listed().begin(), lists.Listed().end(),
+                                              [&](const WindowInfo& r) { return ParseHandleText(r.HandleText) == h; });
+            const bool byRule = known && ScheduledRead(h, known->firstSeenMs, lists.SeenAtMs(), now);
+            if (!known || byRule || inColumn) ++expected;
+            if (byRule && !inColumn) ++scheduled;
+        }
+        const uint64_t before = looker.Counters().titleLengthReads;
+        ASSERT_TRUE(LookAtDesktop(lists, desktop, now));
+        ++looks;
+        EXPECT_EQ(looker.Counters().titleLengthReads - before, expected) << "look " << k << " at " << now << " ms";
+        EXPECT_EQ(lists.LastListedIndex(), 0) << "the peer stays listed";
+    }
+    EXPECT_EQ(looks, 600 - 11) << "all but the covered periods looked";
+    EXPECT_GT(scheduled, 1000u) << "the looks went through many scheduled reads";
+}
+
 // A steady desktop of 300 other windows: once they have grown old, no period
 // reads more than a slice of their titles, and no re-stack walks.
 TEST(Look, SteadyDesktopReadsASliceOfItsTitlesPerPeriod) {

@@ -483,6 +483,11 @@ void Win32PopupWindow::Paint() {
 
 // ---------------------------------------------------------------- messages
 
+// WM_GETTEXT and WM_GETTEXTLENGTH reach DefWindowProcW in OnMessage.
+bool AnswersTitleFromSystemCopy(HWND h) {
+    return ::GetWindowLongPtrW(h, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&Win32PopupWindow::WindowProc);
+}
+
 LRESULT CALLBACK Win32PopupWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* window = static_cast<Win32PopupWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);

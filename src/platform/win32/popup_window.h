@@ -31,6 +31,11 @@
 
 namespace nubelo::win32 {
 
+// Whether h is a popup window of this module whose procedure is still the
+// popup's own: it answers the title queries from the window system's copy of
+// its title, so reading that copy gives what asking the window would.
+bool AnswersTitleFromSystemCopy(HWND h);
+
 class Win32PopupWindow final : public PopupWindow,
                                private AccessibleSource,
                                public std::enable_shared_from_this<Win32PopupWindow> {
@@ -96,6 +101,7 @@ private:
     RECT ScreenRectOf(Control control) const override;
 
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    friend bool AnswersTitleFromSystemCopy(HWND h);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnSystemCommand(WPARAM wParam, LPARAM lParam);
     LRESULT OnDestroyMessage(UINT message, WPARAM wParam, LPARAM lParam);

@@ -10,6 +10,7 @@
 
 #include "platform/win32/handles.h"
 #include "platform/win32/letters.h"
+#include "platform/win32/popup_window.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/screen.h"
 
@@ -27,9 +28,9 @@ std::string WideToAnsi(const std::wstring& text) {
     return out;
 }
 
-// The title of a window of another thread, read from the window system's own
-// copy (InternalGetWindowText) instead of by WM_GETTEXT, which would wait for
-// that thread to answer.
+// The title of a window of another thread, or of one of the thread's popups,
+// read from the window system's own copy (InternalGetWindowText) instead of
+// by WM_GETTEXT, which would wait for another thread to answer.
 std::string ForeignWindowText(HWND h) {
     constexpr size_t kMaxTitle = size_t(1) << 20;
     std::wstring text(256, L'\0');
@@ -123,11 +124,21 @@ struct OwnWindows {
     DWORD thread = 0;
     bool known = false;
     std::vector<HWND> listed, own;  // sorted
+    std::vector<WindowHandle> latest;  // the list as it came
 
     void Forget() {
         known = false;
         listed.clear();
         own.clear();
+        latest.clear();
+    }
+    // Whether every handle of the new list was in the last one: then the
+    // thread has made no window since, and the owners are known already.
+    bool KnowsAll(const std::vector<WindowHandle>& handles) const {
+        if (!known) return false;
+        for (WindowHandle h : handles)
+            if (!std::binary_search(listed.begin(), listed.end(), ToHwnd(h))) return false;
+        return true;
     }
     // 1: the thread's own, 0: another thread's, -1: not known from the list.
     int Owns(HWND h) const {
@@ -140,8 +151,22 @@ ThreadTable<OwnWindows> ownWindows;
 void NoteOwnWindows(const std::vector<WindowHandle>& handles) {
     ThreadTable<OwnWindows>::Scope scope(ownWindows);
     OwnWindows& entry = scope.Mine();
-    entry.Forget();
     try {
+        // The steady desktop: the same windows, or fewer, and no new one of
+        // this thread among them. The list shrinks to the new one; a window
+        // of the thread that has gone stays in own, where no listed handle
+        // finds it.
+        if (entry.known && handles == entry.latest) return;
+        if (entry.KnowsAll(handles)) {
+            entry.latest = handles;
+            if (handles.size() == entry.listed.size()) return;
+            entry.listed.clear();
+            for (WindowHandle h : handles) entry.listed.push_back(ToHwnd(h));
+            std::sort(entry.listed.begin(), entry.listed.end());
+            return;
+        }
+        entry.Forget();
+        entry.latest = handles;
         for (WindowHandle h : handles) entry.listed.push_back(ToHwnd(h));
         const BOOL listed = ::EnumThreadWindows(
             ::GetCurrentThreadId(),
@@ -173,6 +198,12 @@ bool OwnedByThisThread(HWND h) {
     }
     return owns < 0 ? OwnedByCallingThread(h) : owns == 1;
 }
+
+// Whether a title read must ask the window (one of the thread's own, whose
+// procedure may answer as it likes) rather than read the system's copy. The
+// thread's popups answer from that copy: asking them would only run their
+// procedure, and every hook of the thread, for the same text.
+bool AsksForTitle(HWND h) { return OwnedByThisThread(h) && !AnswersTitleFromSystemCopy(h); }
 
 }  // namespace
 
@@ -238,7 +269,7 @@ int Win32Desktop::GetWindowTextLengthA(WindowHandle h) {
         TitleReads::Scope reads(titleReads);
         reads.Mine().held = false;
     }
-    if (OwnedByThisThread(window)) return ::GetWindowTextLengthA(window);
+    if (AsksForTitle(window)) return ::GetWindowTextLengthA(window);
     const std::string title = ForeignWindowText(window);
     TitleReads::Scope reads(titleReads);
     reads.Mine().Hold(window, title);
@@ -259,7 +290,7 @@ int Win32Desktop::GetWindowTextA(WindowHandle h, char* buffer, int capacity) {
         read.held = false;
     }
     if (!kept) {
-        if (OwnedByThisThread(window)) return ::GetWindowTextA(window, buffer, capacity);
+        if (AsksForTitle(window)) return ::GetWindowTextA(window, buffer, capacity);
         text = ForeignWindowText(window);
     }
     const size_t copied = std::min(text.size(), size_t(capacity - 1));
