@@ -14,11 +14,17 @@
 //   bench_host queued EVENT SECONDS    one Notification that waits for room: prints
 //                                      STATE s and READY, and once EVENT is set, the
 //                                      process's CPU over SECONDS: MEASURE CPU-MS= MS=
-//   bench_host progress RATE EVENT SECONDS
-//                                      one untimed Notification with a bar: READY once it
-//                                      stands; once EVENT is set, SECONDS without updates
-//                                      (IDLE CPU-MS= MS=), then SECONDS of RATE updates a
-//                                      second (MEASURE UPDATES= CPU-MS= MS=)
+//   bench_host progress RATE EVENT     one untimed Notification with a bar: READY once it
+//                                      stands; then, each time the next of the events
+//                                      EVENT-1, EVENT-2, ... is set, it starts (odd) or
+//                                      stops (even) moving the bar RATE times a second,
+//                                      printing after each stop BUSY k UPDATES= MS=;
+//                                      EVENT-end ends it
+//   bench_host floor PERIOD MODE EVENT the plain program doing the least a popup's period
+//                                      needs: a thread timer every PERIOD ms and, in MODE
+//                                      enum, one EnumDesktopWindows at each tick (MODE
+//                                      timer: nothing more); READY, and once EVENT is set,
+//                                      PERIODS=n for the ticks it had
 // Every mode ends by closing what it showed; DONE last. Exits 1 when a call fails.
 #include <windows.h>
 #include <oleauto.h>
@@ -184,10 +190,27 @@ int Queued(const std::wstring& eventName, DWORD ms) {
     return 0;
 }
 
-int Progress(DWORD rate, const std::wstring& eventName, DWORD ms) {
-    const HANDLE event = OpenEvent(eventName);
+// Pumps until event is set, calling tick every periodMs (0: never).
+template <class Tick>
+void PumpUntil(HANDLE event, DWORD periodMs, Tick tick) {
+    ULONGLONG next = GetTickCount64();
+    while (WaitForSingleObject(event, 0) != WAIT_OBJECT_0) {
+        const ULONGLONG now = GetTickCount64();
+        if (periodMs && now >= next) {
+            tick();
+            next += periodMs;
+            continue;
+        }
+        const DWORD waitMs = periodMs ? DWORD(next - now) : INFINITE;
+        MsgWaitForMultipleObjects(1, &event, FALSE, waitMs, QS_ALLINPUT);
+        host::PumpFor(0);
+    }
+}
+
+int Progress(DWORD rate, const std::wstring& eventName) {
+    const HANDLE end = OpenEvent(eventName + L"-end");
     INotification* n = Create<INotification>(L"Nubelo.Notification", IID_INotification);
-    if (!n || !event || rate == 0) return host::Line("CREATE-FAILED"), 1;
+    if (!n || !end || rate == 0) return host::Line("CREATE-FAILED"), 1;
     const host::Text header(L"Bench progress");
     HRESULT hr = n->put_Header(header.get());
     if (SUCCEEDED(hr)) hr = n->put_Progress(0);
@@ -201,21 +224,59 @@ int Progress(DWORD rate, const std::wstring& eventName, DWORD ms) {
         return false;
     });
     host::Line("READY");
-    WaitEvent(event);
-    unsigned long long cpu0 = host::ProcessCpuMs(), t0 = GetTickCount64();
-    PumpTicking(ms, 0, [] {});
-    host::Line("IDLE CPU-MS=%llu MS=%llu", host::ProcessCpuMs() - cpu0, GetTickCount64() - t0);
-    long updates = 0;
-    cpu0 = host::ProcessCpuMs(), t0 = GetTickCount64();
-    PumpTicking(ms, 1000 / rate, [&] {
-        if (SUCCEEDED(n->put_Progress(++updates % 101))) return;
-        hr = E_FAIL;
-    });
-    host::Line("MEASURE UPDATES=%ld CPU-MS=%llu MS=%llu", updates, host::ProcessCpuMs() - cpu0, GetTickCount64() - t0);
+    // The phases come from the benchmark, which measures this process from
+    // outside over each of them: standing still, then moving the bar.
+    // Each event is held from before it can be set until it has been seen:
+    // a named event lasts only while someone holds it.
+    long value = 0;
+    for (int k = 1; SUCCEEDED(hr); k += 2) {
+        const HANDLE start = OpenEvent(eventName + L"-" + std::to_wstring(k));
+        const HANDLE stop = OpenEvent(eventName + L"-" + std::to_wstring(k + 1));
+        const HANDLE both[] = {start, end};
+        while (MsgWaitForMultipleObjects(2, both, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 2)
+            host::PumpFor(0);
+        const bool started = WaitForSingleObject(start, 0) == WAIT_OBJECT_0;
+        if (started) {
+            long updates = 0;
+            const ULONGLONG t0 = GetTickCount64();
+            PumpUntil(stop, 1000 / rate, [&] {
+                ++updates;
+                if (FAILED(n->put_Progress(++value % 101))) hr = E_FAIL;
+            });
+            host::Line("BUSY %d UPDATES=%ld MS=%llu", (k + 1) / 2, updates, GetTickCount64() - t0);
+        }
+        CloseHandle(stop);
+        CloseHandle(start);
+        if (!started) break;  // the end
+    }
     n->Close();
     n->Release();
     host::PumpFor(100);
     return SUCCEEDED(hr) ? 0 : (host::Line("UPDATE-FAILED"), 1);
+}
+
+int countedWindows = 0;
+
+BOOL CALLBACK CountWindow(HWND, LPARAM) {
+    ++countedWindows;
+    return TRUE;
+}
+
+int Floor(DWORD periodMs, bool enumerate, const std::wstring& eventName) {
+    const HANDLE end = OpenEvent(eventName);
+    if (!end || periodMs == 0 || !SetTimer(nullptr, 0, periodMs, nullptr)) return host::Line("CREATE-FAILED"), 1;
+    host::Line("READY");
+    long periods = 0;
+    MSG message;
+    while (MsgWaitForMultipleObjects(1, &end, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message != WM_TIMER) continue;
+            ++periods;
+            if (enumerate) EnumDesktopWindows(nullptr, CountWindow, 0);
+        }
+    }
+    host::Line("PERIODS=%ld WINDOWS=%d", periods, periods ? countedWindows / int(periods) : 0);
+    return 0;
 }
 
 int Run(const std::vector<std::wstring>& a) {
@@ -225,9 +286,11 @@ int Run(const std::vector<std::wstring>& a) {
     if (mode == L"show" && a.size() == 3) return Shows(int(number(1)), DWORD(number(2)));
     if (mode == L"create" && a.size() == 3) return Creates(int(number(1)), DWORD(number(2)));
     if (mode == L"queued" && a.size() == 3) return Queued(a[1], DWORD(number(2)) * 1000);
-    if (mode == L"progress" && a.size() == 4) return Progress(DWORD(number(1)), a[2], DWORD(number(3)) * 1000);
+    if (mode == L"progress" && a.size() == 3) return Progress(DWORD(number(1)), a[2]);
+    if (mode == L"floor" && a.size() == 4 && (a[2] == L"enum" || a[2] == L"timer"))
+        return Floor(DWORD(number(1)), a[2] == L"enum", a[3]);
     host::Line("usage: bench_host popup|show|create COUNT EVERY | queued EVENT SECONDS | "
-               "progress RATE EVENT SECONDS");
+               "progress RATE EVENT | floor PERIOD enum|timer EVENT");
     return 64;
 }
 

@@ -16,16 +16,10 @@
 namespace nubelo::component {
 namespace {
 
-constexpr wchar_t kSource[] = L"Nubelo.History";
+constexpr wchar_t kHistorySource[] = L"Nubelo.History";
 
-HRESULT Fail(HRESULT failure, const std::u16string& description) {
-    return ReportError(failure, description, IID_IHistory, kSource);
-}
-
-HRESULT CopyText(const std::u16string& text, BSTR* out) {
-    if (!out) return E_POINTER;
-    *out = win32::Bstr::Copy(text).release();
-    return *out ? S_OK : E_OUTOFMEMORY;
+HRESULT HistoryFail(HRESULT failure, const std::u16string& description) {
+    return ReportError(failure, description, IID_IHistory, kHistorySource);
 }
 
 // The journal's UTC time as a Date of the local clock.
@@ -44,7 +38,8 @@ HRESULT LocalDate(int64_t utcMs, DATE* out) {
 }
 
 // One entry of a snapshot.
-class HistoryEntryObject final : public TypeInfoDispatch<IHistoryEntry> {
+class HistoryEntryObject final
+    : public SingleInterface<IHistoryEntry, TypeInfoDispatch<IHistoryEntry>, &IID_IDispatch> {
 public:
     static HRESULT Make(const HistorySnapshot& entries, size_t index, IHistoryEntry** result) {
         *result = nullptr;
@@ -52,23 +47,6 @@ public:
         NUBELO_RETURN_IF_FAILED(LoadModuleTypeInfo(TypeLibrary::Notification, IID_IHistoryEntry, typeInfo.put()));
         *result = new HistoryEntryObject(std::move(typeInfo), entries, index);
         return S_OK;
-    }
-
-    STDMETHODIMP QueryInterface(REFIID iid, void** result) override {
-        if (!result) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IHistoryEntry) {
-            *result = static_cast<IHistoryEntry*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *result = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return references_.AddRef(); }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG left = references_.Release();
-        if (left == 0) delete this;
-        return left;
     }
 
     STDMETHODIMP get_ShownAt(VARIANT* value) override {
@@ -86,10 +64,10 @@ public:
         *value = 0;
         return LocalDate(Entry().closedAtMs, value);
     }
-    STDMETHODIMP get_Tag(BSTR* value) override { return CopyText(Entry().tag, value); }
-    STDMETHODIMP get_Header(BSTR* value) override { return CopyText(Entry().header, value); }
-    STDMETHODIMP get_Body(BSTR* value) override { return CopyText(Entry().body, value); }
-    STDMETHODIMP get_Result(BSTR* value) override { return CopyText(Entry().result, value); }
+    STDMETHODIMP get_Tag(BSTR* value) override { return win32::CopyOut(Entry().tag, value); }
+    STDMETHODIMP get_Header(BSTR* value) override { return win32::CopyOut(Entry().header, value); }
+    STDMETHODIMP get_Body(BSTR* value) override { return win32::CopyOut(Entry().body, value); }
+    STDMETHODIMP get_Result(BSTR* value) override { return win32::CopyOut(Entry().result, value); }
     STDMETHODIMP get_Seen(VARIANT_BOOL* value) override {
         if (!value) return E_POINTER;
         *value = Entry().seen ? VARIANT_TRUE : VARIANT_FALSE;
@@ -98,11 +76,10 @@ public:
 
 private:
     HistoryEntryObject(win32::ComPtr<ITypeInfo> typeInfo, HistorySnapshot entries, size_t index)
-        : TypeInfoDispatch(std::move(typeInfo)), entries_(std::move(entries)), index_(index) {}
-    ~HistoryEntryObject() = default;
+        : SingleInterface(std::move(typeInfo)), entries_(std::move(entries)), index_(index) {}
+    ~HistoryEntryObject() override = default;
     const JournalEntry& Entry() const { return (*entries_)[index_]; }
 
-    win32::ObjectReferences references_;
     HistorySnapshot entries_;
     size_t index_;
 };
@@ -168,7 +145,7 @@ HRESULT HistoryObject::Create(REFIID iid, void** result) {
     auto entries = std::make_shared<std::vector<JournalEntry>>();
     if (std::unique_ptr<JournalFiles> files = win32::OpenUserJournal()) {
         if (ReadJournal(*files, *entries) == JournalRead::Unreadable)
-            return Fail(HRESULT_FROM_WIN32(ERROR_READ_FAULT),
+            return HistoryFail(HRESULT_FROM_WIN32(ERROR_READ_FAULT),
                         u"The journal of outcomes in " + win32::UserJournalFolder() + u" exists but cannot be read");
     }
     return win32::HandOut(new HistoryObject(std::move(typeInfo), std::move(entries)), iid, result);
@@ -203,7 +180,7 @@ STDMETHODIMP HistoryObject::get_Item(LONG index, IHistoryEntry** entry) {
     return Guarded([&] {
         const size_t count = entries_->size();
         if (index < 1 || size_t(index) > count)
-            return Fail(DISP_E_BADINDEX, u"Item takes an index from 1 (the newest) to Count (" +
+            return HistoryFail(DISP_E_BADINDEX, u"Item takes an index from 1 (the newest) to Count (" +
                                              WidenAscii(IntegerText(static_cast<long long>(count))) + u")");
         return HistoryEntryObject::Make(entries_, size_t(index - 1), entry);
     });

@@ -25,12 +25,6 @@ HRESULT Fail(HRESULT failure, const std::u16string& description) {
     return ReportError(failure, description, IID_INotification, kSource);
 }
 
-HRESULT CopyText(const std::u16string& text, BSTR* out) {
-    if (!out) return E_POINTER;
-    *out = win32::Bstr::Copy(text).release();
-    return *out ? S_OK : E_OUTOFMEMORY;
-}
-
 // The notification lives on the thread that created it: its popup is that
 // thread's window. A call from another thread that bypassed COM's
 // marshalling is refused rather than let touch it.
@@ -62,7 +56,7 @@ template <class Read>
 HRESULT GetText(DWORD owner, BSTR* out, Read read) noexcept {
     if (out) *out = nullptr;
     NUBELO_RETURN_IF_FAILED(CheckThread(owner));
-    return Guarded([&] { return CopyText(read(), out); });
+    return Guarded([&] { return win32::CopyOut(read(), out); });
 }
 
 VARIANT_BOOL Flag(bool value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }
@@ -270,7 +264,7 @@ STDMETHODIMP NotificationObject::Wait(LONG timeoutMs, BSTR* result) {
         // The loop runs the host's sinks, which may release this object.
         const win32::ComPtr<INotification> keepAlive = win32::ComPtr<INotification>::Share(this);
         const bool closed = engine_->Wait(timeoutMs);
-        return CopyText(closed ? engine_->Result() : std::u16string(), result);
+        return win32::CopyOut(closed ? engine_->Result() : std::u16string(), result);
     });
 }
 

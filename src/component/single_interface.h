@@ -1,6 +1,11 @@
 // The counted life of a small helper object of the module with one interface
-// (a class factory, a connection point, an enumerator): it holds the module
-// from construction to destruction, and answers IUnknown and Interface alone.
+// (a class factory, a connection point, an enumerator, an automation object
+// of one dual interface): it holds the module from construction to
+// destruction, and answers IUnknown and Interface alone, and also the
+// interface Also names (IID_IDispatch for a dual interface) when given.
+// Base is the class it derives from: Interface itself, or a class that
+// implements part of Interface (TypeInfoDispatch<Interface>), whose
+// constructors it takes over.
 #pragma once
 
 #include <windows.h>
@@ -10,9 +15,10 @@
 
 namespace nubelo::component {
 
-template <class Interface>
-class SingleInterface : public Interface {
+template <class Interface, class Base = Interface, const IID* Also = nullptr>
+class SingleInterface : public Base {
 public:
+    using Base::Base;
     SingleInterface() = default;
     virtual ~SingleInterface() = default;
     SingleInterface(const SingleInterface&) = delete;
@@ -20,7 +26,7 @@ public:
 
     STDMETHODIMP QueryInterface(REFIID iid, void** result) override {
         if (!result) return E_POINTER;
-        if (iid == IID_IUnknown || iid == __uuidof(Interface)) {
+        if (iid == IID_IUnknown || iid == __uuidof(Interface) || (Also && iid == *Also)) {
             *result = static_cast<Interface*>(this);
             this->AddRef();
             return S_OK;

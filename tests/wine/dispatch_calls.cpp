@@ -19,6 +19,7 @@
 #include "accessible_support.h"
 #include "host_support.h"
 #include "scenario_host.h"
+#include "variant_values.h"
 #include "nubelo.h"
 #include "nubelo_notification.h"
 
@@ -135,24 +136,9 @@ void Names() {
 
 // ------------------------------------------------------------ scenario: results
 
-VARIANT Value(VARTYPE vt) {
-    VARIANT v;
-    VariantInit(&v);
-    V_VT(&v) = vt;
-    return v;
-}
-
-VARIANT I4(LONG n) {
-    VARIANT v = Value(VT_I4);
-    V_I4(&v) = n;
-    return v;
-}
-
-VARIANT R8(double n) {
-    VARIANT v = Value(VT_R8);
-    V_R8(&v) = n;
-    return v;
-}
+using host::I4;
+using host::R8;
+using host::Value;
 
 // A caller's arguments (rgvarg order: last first) and the strings it owns.
 struct Arguments {

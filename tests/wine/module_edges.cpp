@@ -13,6 +13,7 @@
 
 #include "host_support.h"
 #include "scenario_host.h"
+#include "variant_values.h"
 #include "nubelo.h"
 
 namespace {
@@ -280,18 +281,8 @@ struct Arguments {
     }
 };
 
-VARIANT Value(VARTYPE vt) {
-    VARIANT v;
-    VariantInit(&v);
-    V_VT(&v) = vt;
-    return v;
-}
-
-VARIANT I4(LONG n) {
-    VARIANT v = Value(VT_I4);
-    V_I4(&v) = n;
-    return v;
-}
+using host::I4;
+using host::Value;
 
 void Put(Arguments& a, VARIANT v) {
     a.values.push_back(v);

@@ -57,6 +57,14 @@ private:
     BSTR text_ = nullptr;
 };
 
+// Hands a copy of text to a caller's BSTR out parameter: E_POINTER without
+// one, E_OUTOFMEMORY when the copy cannot be allocated.
+inline HRESULT CopyOut(const std::u16string& text, BSTR* out) noexcept {
+    if (!out) return E_POINTER;
+    *out = Bstr::Copy(text).release();
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
 class Variant {
 public:
     Variant() noexcept { ::VariantInit(&value_); }

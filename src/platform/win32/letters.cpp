@@ -39,29 +39,23 @@ const COPYDATASTRUCT* LetterData(LPARAM lParam) {
     return data;
 }
 
-HANDLE TakeNamedLock(const std::wstring& name, DWORD timeoutMs) {
+unique_mutex_lock TakeNamedLock(const std::wstring& name, DWORD timeoutMs) {
     const std::wstring full = L"Local\\" + name;
-    HANDLE mutex = ::CreateMutexW(nullptr, FALSE, full.c_str());
-    if (!mutex) return nullptr;
+    unique_kernel mutex(::CreateMutexW(nullptr, FALSE, full.c_str()));
+    if (!mutex) return {};
+    const HANDLE waitOn = mutex.get();
     const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
     for (;;) {
         const ULONGLONG now = ::GetTickCount64();
         const DWORD left = now >= deadline ? 0 : DWORD(deadline - now);
-        const DWORD waited = ::MsgWaitForMultipleObjects(1, &mutex, FALSE, left, QS_SENDMESSAGE);
-        if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED_0) return mutex;
+        const DWORD waited = ::MsgWaitForMultipleObjects(1, &waitOn, FALSE, left, QS_SENDMESSAGE);
+        if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED_0) return unique_mutex_lock(mutex.release());
         if (waited != WAIT_OBJECT_0 + 1) break;
         // Handles the messages sent to this thread's windows, and no other.
         MSG message;
         ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
-    ::CloseHandle(mutex);
-    return nullptr;
-}
-
-void ReleaseNamedLock(HANDLE lock) {
-    if (!lock) return;
-    ::ReleaseMutex(lock);
-    ::CloseHandle(lock);
+    return {};
 }
 
 }  // namespace nubelo::win32

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/desktop.h"
+#include "platform/win32/unique_handle.h"
 
 namespace nubelo::win32 {
 
@@ -28,11 +29,10 @@ LetterSent SendLetterTo(HWND mailbox, const std::vector<uint8_t>& letter, UINT t
 // other data. The bytes belong to the call.
 const COPYDATASTRUCT* LetterData(LPARAM lParam);
 
-// A mutex of the session named "Local\<name>", owned by the calling thread:
-// nullptr when it was not had within timeoutMs. A mutex abandoned by a thread
-// that died is taken. Meanwhile messages sent to the thread's windows are
-// handled.
-HANDLE TakeNamedLock(const std::wstring& name, DWORD timeoutMs);
-void ReleaseNamedLock(HANDLE lock);
+// A mutex of the session named "Local\<name>", owned by the calling thread
+// until the lock returned goes (on that thread): empty when it was not had
+// within timeoutMs. A mutex abandoned by a thread that died is taken.
+// Meanwhile messages sent to the thread's windows are handled.
+unique_mutex_lock TakeNamedLock(const std::wstring& name, DWORD timeoutMs);
 
 }  // namespace nubelo::win32

@@ -82,6 +82,14 @@ struct CloseFile {
 struct CloseKernelObject {
     void operator()(HANDLE h) const noexcept { ::CloseHandle(h); }
 };
+// A mutex that the calling thread has taken: given back, then closed (by the
+// thread that took it, as a mutex must be).
+struct ReleaseAndCloseMutex {
+    void operator()(HANDLE h) const noexcept {
+        ::ReleaseMutex(h);
+        ::CloseHandle(h);
+    }
+};
 struct UnmapView {
     void operator()(void* view) const noexcept { ::UnmapViewOfFile(view); }
 };
@@ -99,6 +107,7 @@ using unique_file = unique_handle<HANDLE, CloseFile>;
 // A kernel object whose "no handle" is NULL (a file mapping, an event).
 using unique_kernel = unique_handle<HANDLE, CloseKernelObject>;
 using unique_view = unique_handle<void*, UnmapView>;
+using unique_mutex_lock = unique_handle<HANDLE, ReleaseAndCloseMutex>;
 
 // A GDI object selected into a device context for the owner's lifetime; the
 // previous selection comes back on every path out.

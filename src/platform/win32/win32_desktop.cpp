@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/handles.h"
@@ -391,11 +392,10 @@ namespace {
 
 class NamedLock final : public DesktopLock {
 public:
-    explicit NamedLock(HANDLE mutex) : mutex_(mutex) {}
-    ~NamedLock() override { ReleaseNamedLock(mutex_); }
+    explicit NamedLock(unique_mutex_lock mutex) : mutex_(std::move(mutex)) {}
 
 private:
-    HANDLE mutex_;
+    unique_mutex_lock mutex_;
 };
 
 }  // namespace
@@ -412,9 +412,9 @@ LetterSent Win32Desktop::SendLetter(WindowHandle mailbox, const std::vector<uint
 }
 
 std::unique_ptr<DesktopLock> Win32Desktop::LockDesktopWide(const std::u16string& name, int timeoutMs) {
-    HANDLE mutex = TakeNamedLock(WideString(name), DWORD(timeoutMs > 0 ? timeoutMs : 0));
+    unique_mutex_lock mutex = TakeNamedLock(WideString(name), DWORD(timeoutMs > 0 ? timeoutMs : 0));
     if (!mutex) return nullptr;
-    return std::make_unique<NamedLock>(mutex);
+    return std::make_unique<NamedLock>(std::move(mutex));
 }
 
 }  // namespace nubelo::win32
