@@ -347,6 +347,13 @@ public:
     // Where the pointer stands on the screen now; nullopt when the system
     // cannot tell (no pointer, or the desktop is not this session's).
     virtual std::optional<PixelPoint> PointerPosition() { return std::nullopt; }
+    // PointerOver() and PointerPosition() from one reading of the pointer,
+    // for a check that needs both at every period.
+    struct PointerReading {
+        bool over = false;
+        std::optional<PixelPoint> position;
+    };
+    virtual PointerReading ReadPointer() { return {PointerOver(), PointerPosition()}; }
 };
 
 // A timer of the thread itself, owned by no top-level window, so that no

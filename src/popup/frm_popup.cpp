@@ -427,12 +427,14 @@ bool frmPopup::Hovered() { return pointerCame_ && window_->PointerOver(); }
 // pointer leaves, the countdown goes on with what was left, at least 2 s.
 void frmPopup::CheckHover() {
     if (!window_ || !slidIn_ || !PausesOnHover()) return;
-    if (!window_->PointerOver()) {
+    // One reading of the pointer a period.
+    const PopupWindow::PointerReading pointer = window_->ReadPointer();
+    if (!pointer.over) {
         // Away from the popup: it must come again to hold it.
         pointerCame_ = false;
-        restingAt_ = window_->PointerPosition();
+        restingAt_ = pointer.position;
     }
-    const bool over = Hovered();
+    const bool over = pointerCame_ && pointer.over;
     if (over == paused_) return;
     const uint64_t now = desktop_.MonotonicMs();
     if (over) {

@@ -123,9 +123,17 @@ bool LookAtDesktop(ColumnLists& lists, Desktop& desktop, uint64_t nowMs) {
         }
         lists.RememberLook(handles, nowMs);
     }
+    // The column's windows keep the class names the last listing read.
+    const std::vector<WindowInfo> previous = lists.Listed();
+    const auto knownClass = [&](WindowHandle h) -> const std::u16string* {
+        if (!inColumn(h)) return nullptr;
+        for (const WindowInfo& record : previous)
+            if (ParseHandleText(record.HandleText) == h) return &record.ClassName;
+        return nullptr;
+    };
     lists.BeginListing();
     // In the list's order, as a walk meets them.
-    for (const WindowHandle h : reads) CollectTaggedWindow(lists, desktop, h);
+    for (const WindowHandle h : reads) CollectTaggedWindow(lists, desktop, h, knownClass(h));
     lists.EndListing();
     return true;
 }

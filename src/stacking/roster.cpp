@@ -28,14 +28,14 @@ std::u16string HandleText(WindowHandle h) {
     return std::u16string(digits.begin(), digits.end());
 }
 
-void CollectTaggedWindow(ColumnLists& lists, Desktop& desktop, WindowHandle h) {
+void CollectTaggedWindow(ColumnLists& lists, Desktop& desktop, WindowHandle h, const std::u16string* knownClass) {
     std::u16string title;
     BestEffort([&] { title = GetWindowTitle(desktop, h); });
     if (!CarriesTag(title)) return;
 
     WindowInfo record;
     BestEffort([&] { record.Title = title; });
-    BestEffort([&] { record.ClassName = GetWindowClass(desktop, h); });
+    BestEffort([&] { record.ClassName = knownClass ? *knownClass : GetWindowClass(desktop, h); });
     BestEffort([&] { record.HandleText = HandleText(h); });
     BestEffort([&] { record.VisibleText = desktop.IsWindowVisible(h) ? u"1" : u"0"; });
     lists.Add(std::move(record));

@@ -35,8 +35,11 @@ bool IsIdentityTag(std::u16string_view title);
 std::u16string HandleText(WindowHandle h);
 
 // The sink's work for one window of a listing: a tagged window becomes the
-// next record of the lists' strWindow. Never fails outward.
-void CollectTaggedWindow(ColumnLists& lists, Desktop& desktop, WindowHandle h);
+// next record of the lists' strWindow. Never fails outward. knownClass: the
+// window's class name as an earlier listing read it (a window's class never
+// changes while its handle names it), read afresh when null.
+void CollectTaggedWindow(ColumnLists& lists, Desktop& desktop, WindowHandle h,
+                         const std::u16string* knownClass = nullptr);
 
 // How many windows of every process carry a whole identity tag right now: the popups
 // standing in the column. A walk of its own, outside the thread's listing.

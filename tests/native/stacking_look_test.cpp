@@ -415,6 +415,7 @@ TEST(Look, ReadsTheTitlesTheScheduleNamesAtLooksOfAnySpacing) {
     Desktop& desktop = looker.Desktop();
     uint64_t now = 1000;
     EXPECT_EQ(CountColumnPopups(lists, desktop, now), 1) << "the first listing walks";
+    const uint64_t classReads = looker.Counters().classReads;
     const uint64_t gaps[] = {100, 100, 37, 250, 100, 1500, 100, 100, 9999, 100, 20000, 100, 900, 100};
     int looks = 0;
     uint64_t scheduled = 0;
@@ -447,7 +448,9 @@ TEST(Look, ReadsTheTitlesTheScheduleNamesAtLooksOfAnySpacing) {
         ++looks;
         EXPECT_EQ(looker.Counters().titleLengthReads - before, expected) << "look " << k << " at " << now << " ms";
         EXPECT_EQ(lists.LastListedIndex(), 0) << "the peer stays listed";
+        EXPECT_EQ(lists.Listed()[0].ClassName, u"Plain") << "with the class name its first listing read";
     }
+    EXPECT_EQ(looker.Counters().classReads, classReads) << "a window's class is read once while it stays listed";
     EXPECT_EQ(looks, 600 - 11) << "all but the covered periods looked";
     EXPECT_GT(scheduled, 1000u) << "the looks went through many scheduled reads";
 }

@@ -417,10 +417,26 @@ void Win32PopupWindow::Press(Control control) {
     Raise([control](PopupEvents& e) { e.OnClick(control); });
 }
 
+// Whether the window is the one at the point. A point outside its rectangle
+// needs no asking (the window system's answer is a round trip): no window is
+// found where it does not stand.
+bool Win32PopupWindow::Covers(POINT at) const {
+    RECT r{};
+    if (!hwnd_ || !::GetWindowRect(hwnd_, &r) || !::PtInRect(&r, at)) return false;
+    return ::WindowFromPoint(at) == hwnd_;
+}
+
 bool Win32PopupWindow::PointerOver() {
     POINT at{};
-    if (!hwnd_ || !::GetCursorPos(&at)) return false;
-    return ::WindowFromPoint(at) == hwnd_;
+    return hwnd_ && ::GetCursorPos(&at) && Covers(at);
+}
+
+// Each reading of the pointer asks the window system, and under Wine also the
+// X server once the pointer has rested for a while: one reading serves both.
+PopupWindow::PointerReading Win32PopupWindow::ReadPointer() {
+    POINT at{};
+    if (!::GetCursorPos(&at)) return {};
+    return {Covers(at), PixelPoint{at.x, at.y}};
 }
 
 std::optional<PixelPoint> Win32PopupWindow::PointerPosition() {

@@ -90,6 +90,7 @@ public:
     void SetProgressValue(int32_t percent) override;
     bool PointerOver() override;
     std::optional<PixelPoint> PointerPosition() override;
+    PointerReading ReadPointer() override;
     void SetFittedText() override;
     const TextMeasure* TextMeasureOf(Control control) override;
 
@@ -126,6 +127,7 @@ private:
     void OnButtonUp(POINT at);
     void Press(Control control);
     bool PointerOverExit() const;
+    bool Covers(POINT at) const;
     void Abandon();
     void OnDestroyed();
 
