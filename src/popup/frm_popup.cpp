@@ -225,7 +225,17 @@ void frmPopup::FitToContent() {
         window_->SetHeight(face.height);
         if (slidIn_) window_->SetTop(window_->Top() + before - window_->Height());
     });
-    Step([&] { LayoutPopup(*window_, Request().Icon); });  // the frame, the panel, the close image
+    Step([&] {
+        // The frame, the panel and the close image, which depend on the size
+        // and the icon column alone.
+        const FramedFor now{window_->Width(), window_->Height(), Request().Icon};
+        if (framedFor_ && framedFor_->width == now.width && framedFor_->height == now.height &&
+            framedFor_->icon == now.icon)
+            return;
+        framedFor_.reset();
+        LayoutPopup(*window_, now.icon);
+        framedFor_ = now;
+    });
     Step([&] { window_->SetControlRect(Control::Header, face.header); });
     Step([&] { window_->SetControlRect(Control::Body, face.body); });
     const bool progress = source_->Options().progress >= 0;

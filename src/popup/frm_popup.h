@@ -158,6 +158,14 @@ private:
     bool hasExtras_ = false;       // it has shown buttons or a bar
     bool laidOutBar_ = false;      // the last layout made room for a bar
     bool fitting_ = false;         // inside FitToContent: its own resizes lay out nothing
+    // The size and icon column that FitToContent last laid the frame, the
+    // panel and the close image out for: a text update that keeps them lays
+    // out only the controls that can move, so the rest is not drawn again.
+    struct FramedFor {
+        double width, height;
+        int16_t icon;
+    };
+    std::optional<FramedFor> framedFor_;
     // The window's size as asked (the minimum, the host's, within the work
     // area), from which a face fitted to its content grows.
     double baseWidth_ = design::kWidth;

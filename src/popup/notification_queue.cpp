@@ -1,11 +1,15 @@
 #include "popup/notification_queue.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "core/best_effort.h"
 
 #include "popup/manners.h"
 #include "stacking/desktop_look.h"
 #include "stacking/roster.h"
 #include "stacking/popup_stacking.h"
+#include "stacking/window_walk.h"
 
 namespace nubelo {
 
@@ -38,10 +42,10 @@ void ThreadNotificationQueue::Remove(const WaitingForRoom* waiting) {
 }
 
 bool NotificationQueue::MustWait() {
-    return !waiting_.empty() || StandingPopups() >= PopupStacking::kColumnPopups;
+    return !waiting_.empty() || ColumnIsFull();
 }
 
-int32_t NotificationQueue::StandingPopups() {
+bool NotificationQueue::ColumnIsFull() {
     const uint64_t now = desktop_.MonotonicMs();
     // A popup of the thread re-stacked moments ago, in this tick: its listing
     // holds every tagged window of every process, as the queue's look would.
@@ -51,9 +55,39 @@ int32_t NotificationQueue::StandingPopups() {
         const std::vector<WindowInfo>& listed = threadColumn_.Listed();
         for (int32_t i = 0; i <= threadColumn_.LastListedIndex(); ++i)
             if (IsIdentityTag(listed[static_cast<size_t>(i)].Title)) ++count;
-        return count;
+        return count >= PopupStacking::kColumnPopups;
     }
-    return CountColumnPopups(column_, desktop_, now);
+    if (StillFull()) return true;
+    fullColumn_.clear();
+    if (CountColumnPopups(column_, desktop_, now) < PopupStacking::kColumnPopups) return false;
+    const std::vector<WindowInfo>& listed = column_.Listed();
+    for (int32_t i = 0; i <= column_.LastListedIndex(); ++i) {
+        const WindowInfo& w = listed[static_cast<size_t>(i)];
+        if (!IsIdentityTag(w.Title)) continue;
+        if (const std::optional<WindowHandle> h = ParseHandleText(w.HandleText)) fullColumn_.push_back(*h);
+    }
+    std::sort(fullColumn_.begin(), fullColumn_.end());
+    fullColumn_.erase(std::unique(fullColumn_.begin(), fullColumn_.end()), fullColumn_.end());
+    return true;
+}
+
+bool NotificationQueue::StillFull() {
+    if (fullColumn_.size() < static_cast<size_t>(PopupStacking::kColumnPopups)) return false;
+    // Nothing but what the window system says now counts: a window that has
+    // gone from the list has closed, and one that stays must still carry a
+    // whole tag. Windows that came meanwhile cannot make a full column less
+    // full, so the queue need not read them.
+    std::vector<WindowHandle> handles;
+    if (!desktop_.ListTopLevelWindows(handles)) return false;
+    std::sort(handles.begin(), handles.end());
+    int32_t standing = 0;
+    for (WindowHandle h : fullColumn_) {
+        if (!std::binary_search(handles.begin(), handles.end(), h)) continue;
+        BestEffort([&] {
+            if (IsIdentityTag(GetWindowTitle(desktop_, h))) ++standing;
+        });
+    }
+    return standing >= PopupStacking::kColumnPopups;
 }
 
 bool NotificationQueue::Push(std::shared_ptr<WaitingForRoom> waiting) {
@@ -92,7 +126,7 @@ void NotificationQueue::Tick() {
     while (!waiting_.empty()) {
         const WaitingForRoom& front = *waiting_.front();
         if (!ShowsNow(front.Urgency(), [this] { return UserState(); })) break;
-        if (front.WaitsForRoom() && StandingPopups() >= PopupStacking::kColumnPopups) break;
+        if (front.WaitsForRoom() && ColumnIsFull()) break;
         std::shared_ptr<WaitingForRoom> next = waiting_.front();
         waiting_.pop_front();
         next->EnterColumn();

@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "platform/desktop.h"
 #include "popup/manners.h"
@@ -54,9 +55,11 @@ private:
     class OnTick;
     void Tick();
     void LeaveTheTick();
-    // The popups standing in the column: from the thread's periodic listing
-    // of moments ago, or through the queue's own look.
-    int32_t StandingPopups();
+    // Whether the column holds as many popups as it can: counted from the
+    // thread's periodic listing of moments ago, or through the queue's own
+    // look, unless the popups it last found filling the column still stand.
+    bool ColumnIsFull();
+    bool StillFull();
     // What the shell says of the user, asked at most once a poll period.
     UserNotificationState UserState();
 
@@ -69,6 +72,9 @@ private:
     // The queue's own listing of the column, which only it reads: the
     // thread's popups keep theirs as their re-stacks left them.
     ColumnLists column_;
+    // The popups that filled the column at the queue's last look, sorted;
+    // empty when that look found room.
+    std::vector<WindowHandle> fullColumn_;
     bool userKnown_ = false;
     UserNotificationState userState_ = UserNotificationState::AcceptsNotifications;
     uint64_t userAskedMs_ = 0;

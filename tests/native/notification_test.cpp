@@ -687,6 +687,53 @@ TEST_F(NotificationTest, WaitForRoom_TheWaitLooksAtTheColumnRatherThanWalkingIt)
         << "a freed place lets it in within a period or two";
 }
 
+// While the column stays full, the wait costs the list of handles and the
+// titles of the popups that fill it, and nothing else: no other window's
+// title, no class, no walk. The moment one of them goes or stops carrying
+// the tag, it looks again and goes in, as it did when it looked every period.
+class NotificationFullColumnTest : public NotificationTest {
+protected:
+    // Four popups of another process fill the column among 100 hidden windows
+    // while one of a waits for room; then freePlace frees the place of one.
+    void WaitThenFree(const std::function<void(WindowHandle)>& freePlace) {
+        sim::Thread& clutter = world.AddThread();
+        for (int i = 0; i < 100; ++i)
+            world.AddWindow(clutter, u"Tool " + std::u16string(1, char16_t(u'A' + i % 26)), "Tool", {});
+        std::vector<sim::SimPopupWindow*> standing;
+        for (int i = 0; i < 4; ++i) standing.push_back(ShowDisplay(peer));
+        world.Advance(2000);
+        auto n = Make(a);
+        n->SetWaitForRoom(true);
+        ASSERT_TRUE(Show(a, n));
+        ASSERT_EQ(n->State(), NotificationState::Queued);
+        world.Advance(1000);
+
+        const sim::CallCounts before = a.Counters();
+        world.Advance(10000);
+        const sim::CallCounts& after = a.Counters();
+        const uint64_t checks = after.handleLists - before.handleLists;
+        EXPECT_EQ(n->State(), NotificationState::Queued);
+        EXPECT_EQ(after.walks - before.walks, 0u) << "no walk while the column stays full";
+        EXPECT_GE(checks, 99u) << "it still checks every period";
+        EXPECT_LE(after.titleReads - before.titleReads, checks * 4)
+            << "each check reads the titles of the four standing popups, no other";
+        EXPECT_EQ(after.classReads - before.classReads, 0u) << "nor anything else of theirs";
+
+        freePlace(standing[1]->HandleValue());
+        const uint64_t freed = world.Now();
+        ASSERT_TRUE(world.RunUntil([&] { return n->State() == NotificationState::Shown; }, 1000));
+        EXPECT_LE(world.Now() - freed, 200u) << "it goes in within the period after the place is free";
+    }
+};
+
+TEST_F(NotificationFullColumnTest, WaitForRoom_WhileFullItReadsOnlyTheStandingTitles_AndGoesInWhenOneCloses) {
+    WaitThenFree([&](WindowHandle h) { world.PostClose(h); });
+}
+
+TEST_F(NotificationFullColumnTest, WaitForRoom_WhileFullItReadsOnlyTheStandingTitles_AndGoesInWhenOneLosesTheTag) {
+    WaitThenFree([&](WindowHandle h) { world.SetWindowTitle(h, u"Renamed"); });
+}
+
 // Beside a popup of its own thread, a waiting notification counts the column
 // from the listing that the popup's re-stack made in the same tick: the
 // thread lists once a period for both, on one timer.

@@ -9,6 +9,7 @@
 #include <olectl.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -419,6 +420,122 @@ void BadTexts() {
     }
 }
 
+// The window's client pixels as they stand, read through its device context.
+std::vector<COLORREF> ClientPixels(HWND window, SIZE& size) {
+    RECT client{};
+    GetClientRect(window, &client);
+    size = {client.right, client.bottom};
+    std::vector<COLORREF> pixels;
+    HDC dc = GetDC(window);
+    HDC memory = CreateCompatibleDC(dc);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), size.cx, -size.cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (memory && bitmap && bits) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, size.cx, size.cy, dc, 0, 0, SRCCOPY);
+        GdiFlush();
+        const auto* p = static_cast<const COLORREF*>(bits);
+        pixels.assign(p, p + size_t(size.cx) * size_t(size.cy));
+        SelectObject(memory, old);
+    }
+    if (bitmap) DeleteObject(bitmap);
+    if (memory) DeleteDC(memory);
+    ReleaseDC(window, dc);
+    return pixels;
+}
+
+// The smallest rectangle that holds every pixel where a and b differ (empty
+// when none does).
+RECT Differing(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b, SIZE size) {
+    RECT r{LONG_MAX, LONG_MAX, LONG_MIN, LONG_MIN};
+    for (LONG y = 0; y < size.cy; ++y)
+        for (LONG x = 0; x < size.cx; ++x) {
+            const size_t i = size_t(y) * size_t(size.cx) + size_t(x);
+            if (i >= a.size() || i >= b.size() || a[i] == b[i]) continue;
+            r = {std::min(r.left, x), std::min(r.top, y), std::max(r.right, x + 1), std::max(r.bottom, y + 1)};
+        }
+    return r.left == LONG_MAX ? RECT{} : r;
+}
+
+bool Painted(HWND window) { return !GetUpdateRect(window, nullptr, FALSE); }
+
+// A new Progress value draws the bar's strip at once, and nothing else: the
+// call leaves nothing for a paint to do, the pixels outside the strip stay as
+// they were, and a whole new paint afterwards draws the same picture. A new
+// body text of the same height waits for a paint of its band alone.
+void UpdatesDrawWhatChanged() {
+    INotification* n = Create();
+    if (!n) return Check(false, "a notification is created for its updates");
+    const host::Text header(L"Copying files"), body(L"12 of 40 copied"), body2(L"13 of 40 copied");
+    n->put_Header(header.get());
+    n->put_Body(body.get());
+    n->put_Progress(0);
+    n->put_PauseOnHover(VARIANT_FALSE);
+    HWND w = nullptr;
+    const bool shown = n->Show() == S_OK && host::WaitFor(10000, [&] {
+        w = OwnPopup();
+        return w && host::IsSettled(w);
+    });
+    Check(shown, "an untimed notification with a bar stands");
+    if (!shown) {
+        n->Close();
+        n->Release();
+        return;
+    }
+    host::WaitFor(2000, [&] { return Painted(w); });
+    SIZE size{};
+    const std::vector<COLORREF> empty = ClientPixels(w, size);
+
+    n->put_Progress(100);
+    Check(Painted(w), "Progress 100: drawn at once, nothing left for a paint");
+    const std::vector<COLORREF> full = ClientPixels(w, size);
+    const RECT bar = Differing(empty, full, size);
+    Check(!IsRectEmpty(&bar) && bar.bottom - bar.top < size.cy / 4,
+          "Progress 100: only a strip of the window changed (" + std::to_string(bar.right - bar.left) + " x " +
+              std::to_string(bar.bottom - bar.top) + " of " + std::to_string(size.cx) + " x " +
+              std::to_string(size.cy) + ")");
+
+    n->put_Progress(50);
+    Check(Painted(w), "Progress 50: drawn at once, nothing left for a paint");
+    const std::vector<COLORREF> half = ClientPixels(w, size);
+    const RECT changed = Differing(empty, half, size);
+    RECT within{};
+    Check(!IsRectEmpty(&changed) && IntersectRect(&within, &changed, &bar) && EqualRect(&within, &changed),
+          "Progress 50: what changed lies within the bar's strip");
+    const LONG middle = (bar.top + bar.bottom) / 2;
+    const auto at = [&](const std::vector<COLORREF>& p, LONG x) { return p[size_t(middle) * size_t(size.cx) + size_t(x)]; };
+    Check(!IsRectEmpty(&bar) && at(half, bar.left + 1) == at(full, bar.left + 1) &&
+              at(half, bar.right - 2) == at(empty, bar.right - 2),
+          "Progress 50: filled at the left, the track at the right");
+
+    host::PumpFor(300);
+    RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    Check(Differing(half, ClientPixels(w, size), size).right == 0,
+          "a whole paint afterwards draws the same picture as the strip did");
+
+    RECT before{};
+    GetWindowRect(w, &before);
+    n->put_Body(body2.get());
+    RECT after{}, update{};
+    GetWindowRect(w, &after);
+    const bool sameHeight = after.bottom - after.top == before.bottom - before.top;
+    const bool waits = GetUpdateRect(w, &update, FALSE) != FALSE;
+    Check(sameHeight && waits && update.bottom - update.top < size.cy,
+          "a new body of the same height waits for a paint of its band, not of the whole window (" +
+              std::string(sameHeight ? "same height" : "another height") + ", " +
+              (waits ? std::to_string(update.right - update.left) + " x " + std::to_string(update.bottom - update.top)
+                     : std::string("nothing")) + " to paint)");
+    host::WaitFor(2000, [&] { return Painted(w); });
+    RECT text = Differing(half, ClientPixels(w, size), size), inBand{};
+    Check(!IsRectEmpty(&text) && IntersectRect(&inBand, &text, &update) && EqualRect(&inBand, &text),
+          "and what its paint changed lies within that band");
+    n->Close();
+    n->Release();
+    host::PumpFor(100);
+}
+
 // The manners' settings: their initial values, a 1 MiB Sound, unknown
 // Priority and Theme values. The notification still shows at once and lives
 // its life: Wine's shell takes notifications, the Sound names nothing, and
@@ -600,6 +717,7 @@ int main() {
     HugeStrings();
     BadTexts();
     Manners();
+    UpdatesDrawWhatChanged();
     Leaks();
     CoUninitialize();
     host::Line("%d failure(s)", g_failures);

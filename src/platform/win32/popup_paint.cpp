@@ -142,7 +142,7 @@ void DrawPanel(HDC dc, const PopupControls& controls, const PaintStyle& style) {
     if (!panel.visible) return;  // its controls go with it
     const RECT clip = controls.PanelClip();
     Fill(dc, clip, panel.colour);
-    ScopedSavedDc saved(dc);
+    ScopedClip kept(dc);
     ::IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
     for (Control c : kPanelDrawOrder) DrawPanelControl(dc, c, controls[c], controls.PixelRect(c), style);
     // Where the body label overlaps the OK image, the image lies on top.
@@ -156,8 +156,16 @@ void DrawPanel(HDC dc, const PopupControls& controls, const PaintStyle& style) {
 
 void DrawAll(HDC dc, const RECT& area, const RECT& client, const PaintStyle& style,
              const PopupControls& controls) {
-    Fill(dc, area, style.backColor);
-    DrawPicture(dc, style.backgroundPicture, 0, 0);
+    // Where the panel covers all of area, it hides the window's background
+    // and picture there: a strip of the panel (the bar's) draws the panel
+    // alone.
+    RECT panelPart{};
+    const RECT panel = controls.PanelClip();
+    if (!controls[Control::Panel].visible || !::IntersectRect(&panelPart, &area, &panel) ||
+        !::EqualRect(&panelPart, &area)) {
+        Fill(dc, area, style.backColor);
+        DrawPicture(dc, style.backgroundPicture, 0, 0);
+    }
     DrawPanel(dc, controls, style);
     // The frame goes over the panel's edge, so that all four sides show the
     // same two pixels whatever the rounding of twips to pixels. Its far edges
@@ -169,6 +177,15 @@ void DrawAll(HDC dc, const RECT& area, const RECT& client, const PaintStyle& sty
     RECT inside{};
     const RECT outline = controls.PixelRect(Control::Border);
     if (::IntersectRect(&inside, &outline, &client)) DrawFrame(dc, inside, frame.colour);
+}
+
+// Draws part of the kept picture afresh: everything in it, in the usual
+// order, so that it comes out as a whole new picture would.
+void DrawPart(HDC buffer, const RECT& part, const RECT& client, const PaintStyle& style,
+              const PopupControls& controls) {
+    ScopedClip kept(buffer);
+    ::IntersectClipRect(buffer, part.left, part.top, part.right, part.bottom);
+    DrawAll(buffer, part, client, style, controls);
 }
 
 // The part of area that lies on some screen: a window far larger than the
@@ -207,6 +224,27 @@ void PaintVisiblePart(HDC dc, HDC buffer, HWND window, const RECT& area, const P
 
 }  // namespace
 
+PopupCanvas::~PopupCanvas() { DropFrame(); }
+
+void PopupCanvas::DropFrame() {
+    if (frame_ && memory_ && memoryBitmap_) ::SelectObject(memory_.get(), memoryBitmap_);
+    memoryBitmap_ = nullptr;
+    frame_.reset();
+}
+
+bool PopupCanvas::KeepFrame(HDC dc, SIZE size) {
+    if (frame_ && size.cx == size_.cx && size.cy == size_.cy) return true;
+    DropFrame();
+    if (!memory_) memory_.reset(::CreateCompatibleDC(dc));
+    if (!memory_) return false;
+    frame_.reset(::CreateCompatibleBitmap(dc, size.cx, size.cy));
+    size_ = size;
+    dirty_ = true;
+    memoryBitmap_ = frame_ ? ::SelectObject(memory_.get(), frame_.get()) : nullptr;
+    if (!memoryBitmap_) frame_.reset();
+    return bool(frame_);
+}
+
 void PopupCanvas::Paint(HDC dc, HWND window, const RECT& area, const PaintStyle& style,
                         const PopupControls& controls) {
     // A window of ordinary size keeps its whole picture; one far larger than
@@ -216,35 +254,38 @@ void PopupCanvas::Paint(HDC dc, HWND window, const RECT& area, const PaintStyle&
     ::GetClientRect(window, &client);
     const SIZE size{client.right, client.bottom};
     if (size.cx <= 0 || size.cy <= 0) return;
-    unique_hdc buffer(::CreateCompatibleDC(dc));
-    if (size.cx > kMaxKeptSide || size.cy > kMaxKeptSide || !buffer) {
-        frame_.reset();
+    if (size.cx > kMaxKeptSide || size.cy > kMaxKeptSide || !KeepFrame(dc, size)) {
+        DropFrame();
+        const unique_hdc buffer(::CreateCompatibleDC(dc));
         PaintVisiblePart(dc, buffer.get(), window, area, style, controls);
         return;
     }
-    if (!frame_ || size.cx != size_.cx || size.cy != size_.cy) {
-        frame_.reset(::CreateCompatibleBitmap(dc, size.cx, size.cy));
-        size_ = size;
-        dirty_ = true;
-        if (!frame_) {
-            PaintVisiblePart(dc, buffer.get(), window, area, style, controls);
-            return;
-        }
-    }
-    ScopedSelect selected(buffer.get(), frame_.get());
     if (dirty_) {
-        DrawAll(buffer.get(), client, client, style, controls);
+        DrawAll(memory_.get(), client, client, style, controls);
         dirty_ = false;
     } else if (RECT part{}; ::IntersectRect(&part, &dirtyArea_, &client)) {
-        // Everything in that part is drawn again, in the usual order, so it
-        // comes out as a whole new picture would.
-        ScopedSavedDc saved(buffer.get());
-        ::IntersectClipRect(buffer.get(), part.left, part.top, part.right, part.bottom);
-        DrawAll(buffer.get(), part, client, style, controls);
+        DrawPart(memory_.get(), part, client, style, controls);
     }
     dirtyArea_ = {};
-    ::BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, buffer.get(), area.left,
+    ::BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory_.get(), area.left,
              area.top, SRCCOPY);
+}
+
+bool PopupCanvas::DrawNow(HWND window, const RECT& area, const PaintStyle& style, const PopupControls& controls) {
+    if (!frame_ || dirty_ || !::IsRectEmpty(&dirtyArea_)) return false;
+    RECT client{};
+    ::GetClientRect(window, &client);
+    if (client.right != size_.cx || client.bottom != size_.cy) return false;  // a paint is on its way
+    RECT part{};
+    if (!::IntersectRect(&part, &area, &client)) return true;  // none of it is in the window
+    const WindowDc dc(window);
+    if (!dc.get()) return false;
+    DrawPart(memory_.get(), part, client, style, controls);
+    // Where the window is covered or off the screen the copy is clipped, and
+    // a later paint copies the same picture from the kept one.
+    ::BitBlt(dc.get(), part.left, part.top, part.right - part.left, part.bottom - part.top, memory_.get(), part.left,
+             part.top, SRCCOPY);
+    return true;
 }
 
 }  // namespace nubelo::win32

@@ -33,6 +33,10 @@ struct PaintStyle {
 // of the texts (a body of a megabyte takes tens of milliseconds to lay out).
 class PopupCanvas {
 public:
+    PopupCanvas() = default;
+    ~PopupCanvas();
+    PopupCanvas(const PopupCanvas&) = delete;
+    PopupCanvas& operator=(const PopupCanvas&) = delete;
     // The content has changed: the next paint draws it afresh.
     void Invalidate() { dirty_ = true; }
     // Only what lies in area (client pixels) has changed: the next paint
@@ -40,9 +44,25 @@ public:
     void Invalidate(const RECT& area) { ::UnionRect(&dirtyArea_, &dirtyArea_, &area); }
     // Paints area (client pixels) of window into dc.
     void Paint(HDC dc, HWND window, const RECT& area, const PaintStyle& style, const PopupControls& controls);
+    // For a change that lies within area alone (the bar's new value): draws
+    // that part of the kept picture afresh and copies it to the window at
+    // once, with no invalidation and no paint to come. False, with nothing
+    // drawn, where the picture is not kept or other parts wait for the next
+    // paint: the caller then invalidates area, as for any change.
+    bool DrawNow(HWND window, const RECT& area, const PaintStyle& style, const PopupControls& controls);
 
 private:
+    // Keeps a picture of size, selected into memory_; false where there is
+    // no memory for it.
+    bool KeepFrame(HDC dc, SIZE size);
+    void DropFrame();
+
     unique_hbitmap frame_;
+    // The kept picture stays selected into a memory context of its own:
+    // making such a context and selecting a picture into it cost Wine more
+    // than drawing the bar's strip does. Destroyed before frame_.
+    unique_hdc memory_;
+    HGDIOBJ memoryBitmap_ = nullptr;  // what memory_ held before frame_
     SIZE size_{};
     bool dirty_ = true;
     RECT dirtyArea_{};  // what else has changed, when not all of it

@@ -261,6 +261,9 @@ void Win32PopupWindow::SetControlRect(Control control, const TwipsRect& rect) {
         ResizeTo(TwipsToPixels(rect.width), TwipsToPixels(rect.height));
         return;
     }
+    // A layout that leaves a control where it was (a text update that keeps
+    // the height) draws nothing again.
+    if (controls_[control].rect == rect) return;
     controls_[control].rect = rect;
     if (tooltip_.Made() && (IsButton(control) || control == Control::Panel)) tooltip_.Update(Tooltip());
     Invalidate();
@@ -272,9 +275,9 @@ void Win32PopupWindow::SetControlVisible(Control control, bool visible) {
         else if (hwnd_) ::ShowWindow(hwnd_, SW_HIDE);
         return;
     }
-    const bool changed = controls_[control].visible != visible;
+    if (controls_[control].visible == visible) return;
     controls_[control].visible = visible;
-    if (changed && tooltip_.Made() && IsButton(control)) tooltip_.Update(Tooltip());
+    if (tooltip_.Made() && IsButton(control)) tooltip_.Update(Tooltip());
     Invalidate();
 }
 
@@ -355,7 +358,10 @@ void Win32PopupWindow::SetProgressValue(int32_t percent) {
     const int32_t value = std::clamp<int32_t>(percent, 0, 100);
     if (controls_[Control::Progress].value == value) return;
     controls_[Control::Progress].value = value;
-    InvalidateControl(Control::Progress);  // the bar's strip alone
+    // The bar's strip alone, drawn at once: a bar that moves many times a
+    // second costs no invalidation, no paint message and no other control.
+    if (!hwnd_ || !canvas_.DrawNow(hwnd_, controls_.PixelRect(Control::Progress), Style(), controls_))
+        InvalidateControl(Control::Progress);
 }
 
 // ---------------------------------------------------------------- timers
@@ -476,15 +482,19 @@ void Win32PopupWindow::InvalidateControl(Control control) {
     if (hwnd_) ::InvalidateRect(hwnd_, &area, FALSE);
 }
 
-void Win32PopupWindow::Paint() {
-    PaintScope paint(hwnd_);
-    if (!paint.dc()) return;
+PaintStyle Win32PopupWindow::Style() {
     PaintStyle style{backColor_, backgroundPicture_.get(), headerFont_.get(), bodyFont_.get(), pressed_, fittedText_};
     if (fittedText_) {
         style.headerText = TextFont(Control::Header);
         style.bodyText = TextFont(Control::Body);
     }
-    canvas_.Paint(paint.dc(), hwnd_, paint.area(), style, controls_);
+    return style;
+}
+
+void Win32PopupWindow::Paint() {
+    PaintScope paint(hwnd_);
+    if (!paint.dc()) return;
+    canvas_.Paint(paint.dc(), hwnd_, paint.area(), Style(), controls_);
 }
 
 // ---------------------------------------------------------------- messages

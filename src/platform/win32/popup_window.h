@@ -120,6 +120,8 @@ private:
     // Only the control's own rectangle needs drawing again.
     void InvalidateControl(Control control);
     void Paint();
+    // How the popup draws now: its colours, fonts and pressed button.
+    PaintStyle Style();
     void OnTimerMessage(UINT_PTR id);
     void OnButtonDown(POINT at);
     void OnButtonUp(POINT at);

@@ -97,6 +97,7 @@ struct UnmapView {
 using unique_hfont = unique_handle<HFONT, CloseGdiObject>;
 using unique_hbrush = unique_handle<HBRUSH, CloseGdiObject>;
 using unique_hbitmap = unique_handle<HBITMAP, CloseGdiObject>;
+using unique_hrgn = unique_handle<HRGN, CloseGdiObject>;
 using unique_hdc = unique_handle<HDC, CloseDc>;
 using unique_hicon = unique_handle<HICON, CloseIcon>;
 using unique_hwnd = unique_handle<HWND, CloseWindow>;
@@ -152,6 +153,44 @@ public:
     HDC get() const noexcept { return dc_; }
 
 private:
+    HDC dc_;
+};
+
+// The device context's clipping alone saved and restored. Saving all of its
+// state costs more: restoring it selects each of its objects again.
+class ScopedClip {
+public:
+    explicit ScopedClip(HDC dc) noexcept : dc_(dc), region_(::CreateRectRgn(0, 0, 0, 0)) {
+        const int clipped = region_ ? ::GetClipRgn(dc, region_.get()) : -1;
+        if (clipped == 0) region_.reset();  // no clipping, so none comes back
+        if (clipped < 0) saved_ = ::SaveDC(dc);
+    }
+    ~ScopedClip() {
+        if (saved_) ::RestoreDC(dc_, saved_);
+        else ::SelectClipRgn(dc_, region_.get());
+    }
+    ScopedClip(const ScopedClip&) = delete;
+    ScopedClip& operator=(const ScopedClip&) = delete;
+
+private:
+    HDC dc_;
+    unique_hrgn region_;
+    int saved_ = 0;
+};
+
+// A window's device context (GetDC), released on every path out.
+class WindowDc {
+public:
+    explicit WindowDc(HWND window) noexcept : window_(window), dc_(::GetDC(window)) {}
+    ~WindowDc() {
+        if (dc_) ::ReleaseDC(window_, dc_);
+    }
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+    HDC get() const noexcept { return dc_; }
+
+private:
+    HWND window_;
     HDC dc_;
 };
 
